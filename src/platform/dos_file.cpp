@@ -1,0 +1,236 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+
+namespace cvx {
+namespace {
+
+constexpr std::size_t default_buffer_size = 4096;
+
+ssize_t read_at(int fd, unsigned char* into, std::size_t n, int64_t offset) {
+  for (;;) {
+    ssize_t got = ::pread(fd, into, n, offset);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd, data, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Makes the buffer hold bytes from the current position on; false at the end or on
+// an error.
+bool refill(InFile* f) {
+  f->buffer_pos += static_cast<int64_t>(f->next);
+  f->filled = f->next = 0;
+  ssize_t got = read_at(f->fd, f->buffer, f->buffer_size, f->buffer_pos);
+  if (got < 0) {
+    f->failed = true;
+    return false;
+  }
+  if (got == 0) {
+    f->at_end = true;
+    return false;
+  }
+  f->filled = static_cast<std::size_t>(got);
+  return true;
+}
+
+}  // namespace
+
+InFile* in_open(const char* dos_path) {
+  host().before_file_open();
+  std::string path;
+  if (!resolve_dos_path(dos_path, &path)) return nullptr;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto* f = new (std::nothrow) InFile;
+  auto* buffer = new (std::nothrow) unsigned char[default_buffer_size];
+  if (!f || !buffer) {
+    delete f;
+    delete[] buffer;
+    ::close(fd);
+    return nullptr;
+  }
+  f->fd = fd;
+  f->buffer = buffer;
+  f->buffer_size = default_buffer_size;
+  return f;
+}
+
+int in_set_buffer(InFile* f, std::size_t bytes) {
+  if (!f || bytes == 0) return -1;
+  auto* buffer = new (std::nothrow) unsigned char[bytes];
+  if (!buffer) return -1;
+  f->buffer_pos += static_cast<int64_t>(f->next);
+  f->filled = f->next = 0;
+  delete[] f->buffer;
+  f->buffer = buffer;
+  f->buffer_size = bytes;
+  return 0;
+}
+
+std::size_t in_read(InFile* f, void* into, std::size_t n) {
+  auto* out = static_cast<unsigned char*>(into);
+  std::size_t done = 0;
+  while (done < n) {
+    if (f->next == f->filled) {
+      // A read of a whole buffer or more goes straight to the caller.
+      if (n - done >= f->buffer_size) {
+        f->buffer_pos += static_cast<int64_t>(f->next);
+        f->filled = f->next = 0;
+        ssize_t got = read_at(f->fd, out + done, n - done, f->buffer_pos);
+        if (got < 0) f->failed = true;
+        if (got <= 0) {
+          if (got == 0) f->at_end = true;
+          break;
+        }
+        f->buffer_pos += got;
+        done += static_cast<std::size_t>(got);
+        continue;
+      }
+      if (!refill(f)) break;
+    }
+    std::size_t take = f->filled - f->next;
+    if (take > n - done) take = n - done;
+    std::memcpy(out + done, f->buffer + f->next, take);
+    f->next += take;
+    done += take;
+  }
+  return done;
+}
+
+int in_seek(InFile* f, int64_t offset) {
+  if (offset < 0) return -1;
+  f->at_end = false;
+  // A position inside what is already buffered costs no read.
+  if (offset >= f->buffer_pos && offset <= f->buffer_pos + static_cast<int64_t>(f->filled)) {
+    f->next = static_cast<std::size_t>(offset - f->buffer_pos);
+    return 0;
+  }
+  f->buffer_pos = offset;
+  f->filled = f->next = 0;
+  return 0;
+}
+
+void in_rewind(InFile* f) {
+  in_seek(f, 0);
+  f->at_end = false;
+  f->failed = false;
+}
+
+int64_t in_tell(const InFile* f) { return f->buffer_pos + static_cast<int64_t>(f->next); }
+
+void in_close(InFile* f) {
+  if (!f) return;
+  ::close(f->fd);
+  delete[] f->buffer;
+  delete f;
+}
+
+OutFile* out_create(const char* dos_path) {
+  host().before_file_open();
+  std::string path;
+  if (!resolve_dos_path(dos_path, &path)) return nullptr;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  auto* f = new (std::nothrow) OutFile;
+  char* buffer = new (std::nothrow) char[default_buffer_size];
+  if (!f || !buffer) {
+    delete f;
+    delete[] buffer;
+    ::close(fd);
+    return nullptr;
+  }
+  f->fd = fd;
+  f->buffer = buffer;
+  f->buffer_size = default_buffer_size;
+  return f;
+}
+
+namespace {
+void release_buffer(OutFile* f) {
+  if (f->buffer_owned_by_pc) pc_free(f->buffer);
+  else delete[] f->buffer;
+  f->buffer = nullptr;
+}
+}  // namespace
+
+int out_flush(OutFile* f) {
+  if (f->used > 0 && !f->failed && !write_all(f->fd, f->buffer, f->used)) f->failed = true;
+  f->used = 0;
+  return f->failed ? -1 : 0;
+}
+
+int out_set_buffer(OutFile* f, std::size_t bytes) {
+  out_flush(f);
+  auto* buffer = static_cast<char*>(pc_alloc(bytes));
+  if (!buffer) return -1;
+  release_buffer(f);
+  f->buffer = buffer;
+  f->buffer_size = bytes;
+  f->buffer_owned_by_pc = true;
+  return f->failed ? -1 : 0;
+}
+
+namespace {
+void put_bytes(OutFile* f, const char* data, std::size_t n) {
+  while (n > 0) {
+    if (f->used == f->buffer_size) out_flush(f);
+    std::size_t room = f->buffer_size - f->used;
+    std::size_t take = n < room ? n : room;
+    std::memcpy(f->buffer + f->used, data, take);
+    f->used += take;
+    data += take;
+    n -= take;
+  }
+}
+}  // namespace
+
+int out_write(OutFile* f, const char* text, std::size_t n) {
+  const char* end = text + n;
+  while (text < end) {
+    const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+    if (!newline) {
+      put_bytes(f, text, static_cast<std::size_t>(end - text));
+      break;
+    }
+    put_bytes(f, text, static_cast<std::size_t>(newline - text));
+    put_bytes(f, "\r\n", 2);
+    text = newline + 1;
+  }
+  return f->failed ? -1 : 0;
+}
+
+int out_puts(OutFile* f, const char* text) { return out_write(f, text, std::strlen(text)); }
+
+int out_close(OutFile* f) {
+  if (!f) return 0;
+  out_flush(f);
+  if (::close(f->fd) != 0) f->failed = true;
+  bool failed = f->failed;
+  release_buffer(f);
+  delete f;
+  return failed ? -1 : 0;
+}
+
+}  // namespace cvx

@@ -1,0 +1,55 @@
+// Files as the program uses them: BBS files opened for binary reading only, with a
+// buffer of a chosen size, and output files created (an existing one emptied) and
+// written in text mode, where each "\n" reaches the file as CR LF.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace cvx {
+
+struct InFile {
+  int fd = -1;
+  unsigned char* buffer = nullptr;
+  std::size_t buffer_size = 0;
+  int64_t buffer_pos = 0;  // file position of buffer[0]
+  std::size_t filled = 0;  // valid bytes in the buffer
+  std::size_t next = 0;    // index of the next byte to read
+  bool at_end = false;
+  bool failed = false;
+};
+
+// Opens a DOS path for reading; nullptr when it cannot be opened.
+InFile* in_open(const char* dos_path);
+// Replaces the stream buffer (pending input is dropped, the position kept); 0 or -1.
+int in_set_buffer(InFile* file, std::size_t bytes);
+// Reads up to n bytes; fewer at the end of the file or on an error.
+std::size_t in_read(InFile* file, void* into, std::size_t n);
+// Positions at a byte offset from the start; -1 for a negative offset.
+int in_seek(InFile* file, int64_t offset);
+// To the start, with the end-of-file and error state cleared.
+void in_rewind(InFile* file);
+int64_t in_tell(const InFile* file);
+void in_close(InFile* file);
+
+struct OutFile {
+  int fd = -1;
+  char* buffer = nullptr;
+  std::size_t buffer_size = 0;
+  std::size_t used = 0;
+  bool buffer_owned_by_pc = false;  // taken with pc_alloc by out_set_buffer
+  bool failed = false;              // a write went wrong; sticky
+};
+
+// Creates a DOS path for writing, emptying an existing file; nullptr on failure.
+OutFile* out_create(const char* dos_path);
+// Writes what is pending, then gives the file a full buffer of this size taken from
+// the heap. On no memory the file keeps the buffer it had; returns 0 or -1.
+int out_set_buffer(OutFile* file, std::size_t bytes);
+// Text-mode write: each "\n" becomes CR LF. Returns 0, or -1 once a write failed.
+int out_write(OutFile* file, const char* text, std::size_t n);
+int out_puts(OutFile* file, const char* text);
+int out_flush(OutFile* file);
+// Flushes and closes; -1 when anything written to the file failed.
+int out_close(OutFile* file);
+
+}  // namespace cvx

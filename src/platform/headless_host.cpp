@@ -1,0 +1,177 @@
+#include "platform/headless_host.h"
+
+#include <deque>
+
+#include "platform/cp437.h"
+#include "platform/keyboard_layout.h"
+#include "platform/pc.h"
+
+namespace cvx {
+namespace {
+
+constexpr uint32_t clocks_per_tick = 65536;
+constexpr uint32_t clocks_per_fine_tick = 256;
+
+struct TypedKey {
+  uint64_t at_clock;
+  uint16_t entry;
+};
+
+struct HeadlessState {
+  uint64_t clocks = 0;  // input clocks run since the reset
+  uint32_t phase = 0;   // input clocks within the current tick
+  std::deque<TypedKey> keys;
+  std::vector<PortWrite> port_writes;
+  std::function<void(uint16_t, uint8_t)> port_observer;
+  bool clock_running = true;
+  uint8_t rtc[4] = {0x20, 0x26, 0x12, 0x22};
+  bool tick_seen = false;  // the program has read the tick count standing now
+  std::string transcript;
+  std::FILE* transcript_stream = stderr;
+};
+
+HeadlessState state;
+HeadlessHost the_host;
+
+uint8_t to_bcd(unsigned value) { return static_cast<uint8_t>((value / 10 % 10) << 4 | value % 10); }
+
+// The keyboard interrupt: one entry at the tail, or nothing when the buffer is full.
+void bios_store_key(uint16_t entry) {
+  uint16_t tail = bda_get16(bda::kbd_tail);
+  uint16_t next = static_cast<uint16_t>(tail + 2);
+  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
+  if (next == bda_get16(bda::kbd_head)) return;
+  bda_set16(tail, entry);
+  bda_set16(bda::kbd_tail, next);
+}
+
+void run_clocks(uint64_t n) {
+  state.clocks += n;
+  uint64_t phase = state.phase + n;
+  uint32_t ticks_passed = static_cast<uint32_t>(phase / clocks_per_tick);
+  state.phase = static_cast<uint32_t>(phase % clocks_per_tick);
+  if (ticks_passed == 0) return;
+  state.tick_seen = false;
+  uint32_t ticks = bda_get32(bda::tick_count);
+  for (uint32_t i = 0; i < ticks_passed; ++i) {
+    if (++ticks >= ticks_per_day) {
+      ticks = 0;
+      bda_set8(bda::midnight_flag, 1);
+    }
+  }
+  bda_set32(bda::tick_count, ticks);
+}
+
+void deliver_typed_keys() {
+  while (!state.keys.empty() && state.keys.front().at_clock <= state.clocks) {
+    bios_store_key(state.keys.front().entry);
+    state.keys.pop_front();
+  }
+}
+
+}  // namespace
+
+// A read finds the tick count as it stands the first time; once the program has
+// seen that value, the next read finds the next tick.
+void HeadlessHost::clock_read() {
+  if (state.tick_seen) run_clocks(clocks_per_tick - state.phase);
+  state.tick_seen = true;
+}
+
+void HeadlessHost::interrupts_unmasked() { run_clocks(clocks_per_fine_tick); }
+
+uint32_t HeadlessHost::timer_phase() { return state.phase; }
+
+void HeadlessHost::keyboard_service() {
+  if (!interrupts_are_masked()) run_clocks(clocks_per_fine_tick);
+  deliver_typed_keys();
+}
+
+bool HeadlessHost::real_time_clock(uint8_t* century, uint8_t* year, uint8_t* month, uint8_t* day) {
+  if (!state.clock_running) return false;
+  *century = state.rtc[0];
+  *year = state.rtc[1];
+  *month = state.rtc[2];
+  *day = state.rtc[3];
+  return true;
+}
+
+void HeadlessHost::port_written(uint16_t port, uint8_t value) {
+  state.port_writes.push_back({port, value});
+  if (state.port_observer) state.port_observer(port, value);
+}
+
+void HeadlessHost::message_box_lines(int count, const char* const* lines) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line = cp437_to_utf8(lines[i] ? lines[i] : "");
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  state.transcript += text;
+  if (state.transcript_stream) {
+    std::fputs(text.c_str(), state.transcript_stream);
+    std::fflush(state.transcript_stream);
+  }
+}
+
+HeadlessHost& headless_host() { return the_host; }
+
+void headless_reset() {
+  pc_reset();
+  std::FILE* stream = state.transcript_stream;
+  state = HeadlessState{};
+  state.transcript_stream = stream;
+}
+
+void headless_set_screen(uint16_t columns, uint16_t rows, bool colour, bool enhanced_bios) {
+  bda_set16(bda::columns, columns);
+  bda_set16(bda::page_size, static_cast<uint16_t>(columns * rows * 2));
+  bda_set16(bda::crt_port, colour ? crt_port_colour : crt_port_mono);
+  set_video_bios_signature_word(enhanced_bios ? enhanced_bios_signature : 0);
+  if (enhanced_bios) bda_set8(bda::rows_minus_one, static_cast<uint8_t>(rows - 1));
+}
+
+void headless_type_key(uint16_t entry, uint32_t after_ticks) {
+  uint64_t at = state.clocks + static_cast<uint64_t>(after_ticks) * clocks_per_tick;
+  auto it = state.keys.begin();
+  while (it != state.keys.end() && it->at_clock <= at) ++it;
+  state.keys.insert(it, {at, entry});
+  if (after_ticks == 0) deliver_typed_keys();
+}
+
+void headless_type_text(const char* text) {
+  for (const char* p = text; *p; ++p) headless_type_key(bios_entry_for_char(static_cast<uint8_t>(*p)));
+}
+
+std::size_t headless_keys_still_to_come() { return state.keys.size(); }
+
+uint64_t headless_clocks_run() { return state.clocks; }
+uint32_t headless_ticks_run() { return static_cast<uint32_t>(state.clocks / clocks_per_tick); }
+void headless_set_phase(uint32_t input_clocks) { state.phase = input_clocks % clocks_per_tick; }
+void headless_advance_clocks(uint64_t input_clocks) {
+  run_clocks(input_clocks);
+  deliver_typed_keys();
+}
+
+const std::vector<PortWrite>& headless_port_writes() { return state.port_writes; }
+void headless_clear_port_writes() { state.port_writes.clear(); }
+void headless_on_port_write(std::function<void(uint16_t, uint8_t)> observer) {
+  state.port_observer = std::move(observer);
+}
+
+void headless_set_date(unsigned year, unsigned month, unsigned day) {
+  state.clock_running = true;
+  state.rtc[0] = to_bcd(year / 100);
+  state.rtc[1] = to_bcd(year % 100);
+  state.rtc[2] = to_bcd(month);
+  state.rtc[3] = to_bcd(day);
+}
+
+void headless_set_clock_stopped() { state.clock_running = false; }
+
+const std::string& headless_transcript() { return state.transcript; }
+void headless_set_transcript_stream(std::FILE* stream) { state.transcript_stream = stream; }
+
+}  // namespace cvx

@@ -1,0 +1,208 @@
+#include "platform/pc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+
+namespace cvx {
+namespace {
+
+// Channel 0 of the timer chip as far as the program programs and reads it.
+struct TimerChannel0 {
+  uint8_t mode = 3;            // the BIOS leaves it in square-wave mode
+  int bytes_to_load = 0;       // count bytes still expected after a command
+  uint16_t latched = 0;
+  int latched_bytes_left = 0;  // 2 after a latch: low byte, then high byte
+};
+
+struct PcState {
+  uint8_t bda[bda_size];
+  uint8_t video[video_memory_size];
+  uint16_t signature;
+  bool masked;
+  TimerChannel0 timer0;
+  uint8_t system_control;
+  unsigned fail_at;  // allocations left until the failing one; 0: none fails
+  unsigned allocations;
+};
+
+PcState pc;
+
+struct SwitchedOn {
+  SwitchedOn() { pc_reset(); }
+};
+
+uint16_t count_for_phase(uint8_t mode, uint32_t phase) {
+  phase &= 0xFFFF;
+  // Mode 3 counts down by two and runs through its period twice per tick.
+  if (mode == 3) return static_cast<uint16_t>(65536 - 2 * (phase % 32768));
+  return static_cast<uint16_t>(65536 - phase);
+}
+
+}  // namespace
+
+uint8_t bda_get8(uint16_t offset) { return offset < bda_size ? pc.bda[offset] : 0; }
+uint16_t bda_get16(uint16_t offset) {
+  return static_cast<uint16_t>(bda_get8(offset) | bda_get8(static_cast<uint16_t>(offset + 1)) << 8);
+}
+uint32_t bda_get32(uint16_t offset) {
+  return bda_get16(offset) | static_cast<uint32_t>(bda_get16(static_cast<uint16_t>(offset + 2))) << 16;
+}
+void bda_set8(uint16_t offset, uint8_t value) {
+  if (offset < bda_size) pc.bda[offset] = value;
+}
+void bda_set16(uint16_t offset, uint16_t value) {
+  bda_set8(offset, static_cast<uint8_t>(value));
+  bda_set8(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+void bda_set32(uint16_t offset, uint32_t value) {
+  bda_set16(offset, static_cast<uint16_t>(value));
+  bda_set16(static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(value >> 16));
+}
+
+uint8_t* video_memory() { return pc.video; }
+uint16_t video_segment() { return bda_get16(bda::crt_port) == crt_port_mono ? 0xB000 : 0xB800; }
+uint16_t video_bios_signature_word() { return pc.signature; }
+void set_video_bios_signature_word(uint16_t word) { pc.signature = word; }
+
+void video_set_cursor_shape(uint16_t shape) { bda_set16(bda::cursor_shape, shape); }
+
+void video_set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
+  if (page > 7) return;
+  uint16_t at = static_cast<uint16_t>(bda::cursor_pos + 2 * page);
+  bda_set8(at, column);
+  bda_set8(static_cast<uint16_t>(at + 1), row);
+}
+
+uint16_t video_read_cell_at_cursor(uint8_t page) {
+  if (page > 7) return 0;
+  uint16_t at = static_cast<uint16_t>(bda::cursor_pos + 2 * page);
+  uint32_t cell = static_cast<uint32_t>(bda_get8(static_cast<uint16_t>(at + 1))) * bda_get16(bda::columns) +
+                  bda_get8(at);
+  uint32_t offset = static_cast<uint32_t>(page) * bda_get16(bda::page_size) + cell * 2;
+  if (offset + 1 >= video_memory_size) return 0;
+  return static_cast<uint16_t>(pc.video[offset] | pc.video[offset + 1] << 8);
+}
+
+bool keyboard_check(uint16_t* entry) {
+  host().keyboard_service();
+  uint16_t head = bda_get16(bda::kbd_head);
+  if (head == bda_get16(bda::kbd_tail)) return false;
+  if (entry) *entry = bda_get16(head);
+  return true;
+}
+
+uint16_t keyboard_read() {
+  uint16_t entry = 0;
+  while (!keyboard_check(&entry)) {
+  }
+  uint16_t head = bda_get16(bda::kbd_head);
+  uint16_t next = static_cast<uint16_t>(head + 2);
+  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
+  bda_set16(bda::kbd_head, next);
+  return entry;
+}
+
+uint32_t read_tick_count_word() {
+  if (!pc.masked) host().clock_read();
+  return bda_get32(bda::tick_count);
+}
+
+void port_write(uint16_t port_number, uint8_t value) {
+  TimerChannel0& t = pc.timer0;
+  switch (port_number) {
+    case port::timer_command:
+      if ((value & 0xC0) == 0x00) {  // channel 0
+        if ((value & 0x30) == 0x00) {
+          t.latched = count_for_phase(t.mode, host().timer_phase());
+          t.latched_bytes_left = 2;
+        } else {
+          t.mode = static_cast<uint8_t>((value >> 1) & 7);
+          if (t.mode > 5) t.mode = static_cast<uint8_t>(t.mode - 4);  // 6 and 7 are 2 and 3
+          t.bytes_to_load = (value & 0x30) == 0x30 ? 2 : 1;
+        }
+      }
+      break;
+    case port::timer0:
+      if (t.bytes_to_load > 0) --t.bytes_to_load;
+      break;
+    case port::system_control: {
+      bool was_on = (pc.system_control & 3) == 3;
+      pc.system_control = value;
+      bool is_on = (value & 3) == 3;
+      if (was_on != is_on) host().speaker(is_on);
+      break;
+    }
+    default:
+      break;
+  }
+  host().port_written(port_number, value);
+}
+
+uint8_t port_read(uint16_t port_number) {
+  TimerChannel0& t = pc.timer0;
+  if (port_number == port::timer0) {
+    uint16_t count = t.latched_bytes_left > 0 ? t.latched : count_for_phase(t.mode, host().timer_phase());
+    bool low = t.latched_bytes_left != 1;
+    if (t.latched_bytes_left > 0) --t.latched_bytes_left;
+    return static_cast<uint8_t>(low ? count : count >> 8);
+  }
+  if (port_number == port::system_control) return pc.system_control;
+  return 0xFF;
+}
+
+void interrupts_mask() {
+  if (pc.masked) return;
+  host().interrupts_masked();
+  pc.masked = true;
+}
+
+void interrupts_unmask() {
+  if (!pc.masked) return;
+  pc.masked = false;
+  host().interrupts_unmasked();
+}
+
+bool interrupts_are_masked() { return pc.masked; }
+
+bool rtc_read_date(uint8_t* century, uint8_t* year, uint8_t* month, uint8_t* day) {
+  return host().real_time_clock(century, year, month, day);
+}
+
+void* pc_alloc(std::size_t bytes) {
+  ++pc.allocations;
+  if (pc.fail_at > 0 && --pc.fail_at == 0) return nullptr;
+  return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void pc_free(void* block) { std::free(block); }
+
+void fail_allocation_number(unsigned n) { pc.fail_at = n; }
+unsigned allocations_made() { return pc.allocations; }
+
+void pc_reset() {
+  pc = PcState{};
+  pc.signature = enhanced_bios_signature;
+  bda_set16(bda::kbd_head, bda::kbd_default_start);
+  bda_set16(bda::kbd_tail, bda::kbd_default_start);
+  bda_set16(bda::kbd_start, bda::kbd_default_start);
+  bda_set16(bda::kbd_end, bda::kbd_default_end);
+  bda_set16(bda::columns, 80);
+  bda_set8(bda::rows_minus_one, 24);
+  bda_set16(bda::page_size, 4096);
+  bda_set16(bda::page_offset, 0);
+  bda_set8(bda::active_page, 0);
+  bda_set16(bda::crt_port, crt_port_colour);
+  bda_set16(bda::cursor_shape, 0x0607);
+  for (std::size_t i = 0; i < video_memory_size; i += 2) {
+    pc.video[i] = ' ';
+    pc.video[i + 1] = 7;
+  }
+}
+
+namespace {
+SwitchedOn switched_on;
+}  // namespace
+
+}  // namespace cvx

@@ -1,0 +1,178 @@
+#include "screen/cells.h"
+
+#include "platform/pc.h"
+
+namespace cvx {
+namespace {
+
+// Where the displayed page's cells are, read afresh for every call.
+struct Screen {
+  int columns;
+  int rows;
+  uint8_t* page;    // first cell of the displayed page
+  long cell_count;  // cells of the screen that lie inside video memory
+};
+
+Screen current_screen() {
+  Screen s;
+  s.columns = screen_columns();
+  s.rows = screen_rows();
+  long offset = page_offset();
+  long fits = (static_cast<long>(video_memory_size) - offset) / cell_bytes;
+  long cells = static_cast<long>(s.columns) * s.rows;
+  s.cell_count = cells < fits ? cells : (fits > 0 ? fits : 0);
+  s.page = video_memory() + (offset < static_cast<long>(video_memory_size) ? offset : 0);
+  return s;
+}
+
+bool past_bounds(const Screen& s, int column, int row) { return row > s.rows || column > s.columns; }
+
+uint8_t* cell_at(const Screen& s, long index) {
+  return index >= 0 && index < s.cell_count ? s.page + index * cell_bytes : nullptr;
+}
+
+// Calls put(cell, i) for the cells of a run of n cells from (column, row) that lie
+// on the screen; a run starting left of column 1 loses its first cells.
+template <typename Put>
+void for_run(const Screen& s, int column, int row, long n, Put put) {
+  long skip = column < 1 ? 1 - column : 0;
+  if (column < 1) column = 1;
+  long first = static_cast<long>(row - 1) * s.columns + (column - 1);
+  for (long i = skip; i < n; ++i) {
+    long index = first + (i - skip);
+    if (index >= s.cell_count) break;
+    if (uint8_t* cell = cell_at(s, index)) put(cell, i);
+  }
+}
+
+// Calls put(cell) for the cells of a rectangle that lie on the screen.
+template <typename Put>
+void for_rect(const Screen& s, int left, int top, int right, int bottom, Put put) {
+  if (left < 1) left = 1;
+  if (top < 1) top = 1;
+  if (right > s.columns) right = s.columns;
+  if (bottom > s.rows) bottom = s.rows;
+  for (int r = top; r <= bottom; ++r) {
+    long first = static_cast<long>(r - 1) * s.columns + (left - 1);
+    for (int c = 0; c <= right - left; ++c) {
+      if (uint8_t* cell = cell_at(s, first + c)) put(cell);
+    }
+  }
+}
+
+}  // namespace
+
+int screen_columns() { return bda_get16(bda::columns); }
+
+int screen_rows() { return has_enhanced_bios() ? bda_get8(bda::rows_minus_one) + 1 : 25; }
+
+int is_colour_adapter() { return bda_get16(bda::crt_port) == crt_port_mono ? 0 : 1; }
+
+int has_enhanced_bios() { return video_bios_signature_word() == enhanced_bios_signature ? 1 : 0; }
+
+int active_page() { return bda_get8(bda::active_page); }
+
+int page_size() { return bda_get16(bda::page_size); }
+
+int page_offset() { return bda_get16(bda::page_offset); }
+
+int get_cursor_col() { return bda_get8(static_cast<uint16_t>(bda::cursor_pos + 2 * active_page())) + 1; }
+
+int get_cursor_row() { return bda_get8(static_cast<uint16_t>(bda::cursor_pos + 2 * active_page() + 1)) + 1; }
+
+uint16_t get_cursor_shape() { return bda_get16(bda::cursor_shape); }
+
+Attribute read_attr_at_cursor() {
+  return static_cast<Attribute>(video_read_cell_at_cursor(static_cast<uint8_t>(active_page())) >> 8);
+}
+
+int text_length(const char* text) {
+  int n = 0;
+  while (text && text[n]) ++n;
+  return n;
+}
+
+void fill_rect(int left, int top, int right, int bottom, Attribute attr, uint8_t ch) {
+  Screen s = current_screen();
+  if (past_bounds(s, left, top)) return;
+  for_rect(s, left, top, right, bottom, [&](uint8_t* cell) {
+    cell[0] = ch;
+    cell[1] = attr;
+  });
+}
+
+void set_rect_attr(int left, int top, int right, int bottom, Attribute attr) {
+  Screen s = current_screen();
+  if (past_bounds(s, left, top)) return;
+  for_rect(s, left, top, right, bottom, [&](uint8_t* cell) { cell[1] = attr; });
+}
+
+void fill_run(int column, int row, Attribute attr, int count, uint8_t ch) {
+  Screen s = current_screen();
+  if (past_bounds(s, column, row)) return;
+  for_run(s, column, row, count, [&](uint8_t* cell, long) {
+    cell[0] = ch;
+    cell[1] = attr;
+  });
+}
+
+void put_text(int column, int row, Attribute attr, const char* text) {
+  Screen s = current_screen();
+  if (past_bounds(s, column, row) || !text) return;
+  for_run(s, column, row, text_length(text), [&](uint8_t* cell, long i) {
+    cell[0] = static_cast<uint8_t>(text[i]);
+    cell[1] = attr;
+  });
+}
+
+void put_chars(int column, int row, const char* text) {
+  Screen s = current_screen();
+  if (past_bounds(s, column, row) || !text) return;
+  for_run(s, column, row, text_length(text), [&](uint8_t* cell, long i) { cell[0] = static_cast<uint8_t>(text[i]); });
+}
+
+void put_text_centred(int left, int right, int row, Attribute attr, const char* text) {
+  int length = text_length(text);
+  int column = length > right - left ? left : left + (right - left - length) / 2 + 1;
+  put_text(column, row, attr, text);
+}
+
+void save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
+  Screen s = current_screen();
+  uint8_t* out = buffer;
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c, out += cell_bytes) {
+      bool on_screen = c >= 1 && c <= s.columns && r >= 1 && r <= s.rows;
+      uint8_t* cell = on_screen ? cell_at(s, static_cast<long>(r - 1) * s.columns + (c - 1)) : nullptr;
+      out[0] = cell ? cell[0] : ' ';
+      out[1] = cell ? cell[1] : 7;
+    }
+  }
+}
+
+void restore_rect(int left, int top, int right, int bottom, int column, int row, const uint8_t* buffer,
+                  int buffer_width) {
+  Screen s = current_screen();
+  for (int r = top; r <= bottom; ++r) {
+    const uint8_t* in = buffer + (static_cast<long>(r - 1) * buffer_width + (left - 1)) * cell_bytes;
+    int screen_row = row + (r - top);
+    for (int c = left; c <= right; ++c, in += cell_bytes) {
+      int screen_col = column + (c - left);
+      if (screen_col < 1 || screen_col > s.columns || screen_row < 1 || screen_row > s.rows) continue;
+      if (uint8_t* cell = cell_at(s, static_cast<long>(screen_row - 1) * s.columns + (screen_col - 1))) {
+        cell[0] = in[0];
+        cell[1] = in[1];
+      }
+    }
+  }
+}
+
+void move_cursor(int column, int row) {
+  if (column < 1 || column > screen_columns() || row < 1 || row > screen_rows()) return;
+  video_set_cursor_position(static_cast<uint8_t>(active_page()), static_cast<uint8_t>(row - 1),
+                            static_cast<uint8_t>(column - 1));
+}
+
+void set_cursor_shape(uint16_t shape) { video_set_cursor_shape(shape); }
+
+}  // namespace cvx
