@@ -4,7 +4,13 @@
 
 namespace cvx {
 
-// The arguments after the command word. Everything it has to say goes in a box.
-void run_export_command(int argc, const char* const* argv);
+// Exit statuses of a run, as scripts see them.
+constexpr int exit_ok = 0;
+constexpr int exit_error_shown = 1;  // an "ERROR" or "FILE ERROR" box was shown
+constexpr int exit_usage = 2;        // the command line could not be used
+
+// The arguments after the command word. Everything it has to say goes in a box; the
+// result says how it ended: exit_ok, exit_error_shown or exit_usage.
+int run_export_command(int argc, const char* const* argv);
 
 }  // namespace cvx
