@@ -11,6 +11,9 @@ namespace {
 
 constexpr uint32_t clocks_per_tick = 65536;
 constexpr uint32_t clocks_per_fine_tick = 256;
+// How far one look at the tick count moves the clock: a program spinning on the
+// tick count sees it change every sixteen looks.
+constexpr uint32_t clocks_per_tick_read = clocks_per_tick / 16;
 
 struct TypedKey {
   uint64_t at_clock;
@@ -25,7 +28,6 @@ struct HeadlessState {
   std::function<void(uint16_t, uint8_t)> port_observer;
   bool clock_running = true;
   uint8_t rtc[4] = {0x20, 0x26, 0x12, 0x22};
-  bool tick_seen = false;  // the program has read the tick count standing now
   std::string transcript;
   std::FILE* transcript_stream = stderr;
 };
@@ -51,7 +53,6 @@ void run_clocks(uint64_t n) {
   uint32_t ticks_passed = static_cast<uint32_t>(phase / clocks_per_tick);
   state.phase = static_cast<uint32_t>(phase % clocks_per_tick);
   if (ticks_passed == 0) return;
-  state.tick_seen = false;
   uint32_t ticks = bda_get32(bda::tick_count);
   for (uint32_t i = 0; i < ticks_passed; ++i) {
     if (++ticks >= ticks_per_day) {
@@ -71,12 +72,7 @@ void deliver_typed_keys() {
 
 }  // namespace
 
-// A read finds the tick count as it stands the first time; once the program has
-// seen that value, the next read finds the next tick.
-void HeadlessHost::clock_read() {
-  if (state.tick_seen) run_clocks(clocks_per_tick - state.phase);
-  state.tick_seen = true;
-}
+void HeadlessHost::clock_read() { run_clocks(clocks_per_tick_read); }
 
 void HeadlessHost::interrupts_unmasked() { run_clocks(clocks_per_fine_tick); }
 

@@ -33,11 +33,14 @@ struct SwitchedOn {
   SwitchedOn() { pc_reset(); }
 };
 
+// The count phase input clocks into the current tick. The count reaches its last
+// value as the tick ends, so a reading never sees the reload value of the next
+// tick while the tick count still shows the old one.
 uint16_t count_for_phase(uint8_t mode, uint32_t phase) {
   phase &= 0xFFFF;
   // Mode 3 counts down by two and runs through its period twice per tick.
-  if (mode == 3) return static_cast<uint16_t>(65536 - 2 * (phase % 32768));
-  return static_cast<uint16_t>(65536 - phase);
+  if (mode == 3) return static_cast<uint16_t>(65535 - 2 * (phase % 32768));
+  return static_cast<uint16_t>(65535 - phase);
 }
 
 }  // namespace
