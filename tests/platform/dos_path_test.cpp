@@ -1,0 +1,104 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/headless_host.h"
+#include "support/temp_files.h"
+
+namespace cvx {
+namespace {
+
+using test::make_dir;
+using test::ScopedEnv;
+using test::TempDir;
+using test::write_file;
+
+// Runs each case inside a scratch tree: BBS/MSGIDX.BBS (upper case, as copied from DOS),
+// unix/lower/msgtxt.bbs (lower case, as unpacked on Unix) and Mixed.Txt.
+class DosPathTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  char old_cwd[PATH_MAX] = {};
+
+  void SetUp() override {
+    headless_reset();
+    headless_set_transcript_stream(nullptr);
+    ASSERT_FALSE(dir.path.empty());
+    make_dir(dir / "BBS");
+    write_file(dir / "BBS/MSGIDX.BBS", "x");
+    make_dir(dir / "unix");
+    make_dir(dir / "unix/lower");
+    write_file(dir / "unix/lower/msgtxt.bbs", "x");
+    write_file(dir / "Mixed.Txt", "x");
+    ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(old_cwd), 0); }
+
+  std::string resolved(const char* dos_path) {
+    std::string host_path;
+    if (!resolve_dos_path(dos_path, &host_path)) return "<unmapped>";
+    return host_path;
+  }
+};
+
+TEST_F(DosPathTest, RelativePathsAndSeparators) {
+  struct Case {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"BBS\\MSGIDX.BBS", "BBS/MSGIDX.BBS"},
+      {"BBS/MSGIDX.BBS", "BBS/MSGIDX.BBS"},
+      {"BBS\\\\MSGIDX.BBS", "BBS/MSGIDX.BBS"},  // a doubled separator is one
+      {"unix\\lower/msgtxt.bbs", "unix/lower/msgtxt.bbs"},
+      {".\\BBS\\..\\Mixed.Txt", "./BBS/../Mixed.Txt"},
+      {"NEW.TXT", "NEW.TXT"},  // a file yet to be made keeps its name
+      {"", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolved(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosPathTest, ComponentsMatchWithoutRegardToCaseWhenTheExactNameIsMissing) {
+  struct Case {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"UNIX\\LOWER\\MSGTXT.BBS", "unix/lower/msgtxt.bbs"},
+      {"bbs\\msgidx.bbs", "BBS/MSGIDX.BBS"},
+      {"Bbs\\MsgIdx.Bbs", "BBS/MSGIDX.BBS"},
+      {"MIXED.TXT", "Mixed.Txt"},
+      {"mixed.txt", "Mixed.Txt"},
+      {"UNIX\\NEW.TXT", "unix/NEW.TXT"},  // the directory is found, the new name kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolved(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosPathTest, DrivesMapToTheirVariableAndUnmappedDrivesCannotBeUsed) {
+  ScopedEnv c("CVX_DRIVE_C", dir.path.c_str());
+  std::string with_slash = dir.path + "/";
+  ScopedEnv d("CVX_DRIVE_D", with_slash.c_str());
+  ScopedEnv e("CVX_DRIVE_E", nullptr);
+  ScopedEnv f("CVX_DRIVE_F", "");
+  EXPECT_EQ(resolved("C:\\BBS\\MSGIDX.BBS"), dir.path + "/BBS/MSGIDX.BBS");
+  EXPECT_EQ(resolved("c:/unix/Lower/MSGTXT.BBS"), dir.path + "/unix/lower/msgtxt.bbs");  // letter in either case
+  EXPECT_EQ(resolved("D:\\MIXED.TXT"), dir.path + "/Mixed.Txt");
+  EXPECT_EQ(resolved("C:MIXED.TXT"), dir.path + "/Mixed.Txt");
+  EXPECT_EQ(resolved("C:\\"), dir.path);
+  EXPECT_EQ(resolved("E:\\MIXED.TXT"), "<unmapped>");
+  EXPECT_EQ(resolved("F:\\MIXED.TXT"), "<unmapped>");
+}
+
+TEST_F(DosPathTest, RootedPathsStartAtTheHostRoot) {
+  std::string dos = dir.path + "/UNIX\\LOWER\\MSGTXT.BBS";
+  for (char& ch : dos) {
+    if (ch == '/') ch = '\\';
+  }
+  EXPECT_EQ(resolved(dos.c_str()), dir.path + "/unix/lower/msgtxt.bbs");
+}
+
+}  // namespace
+}  // namespace cvx
