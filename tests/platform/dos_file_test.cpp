@@ -54,13 +54,17 @@ TEST_F(DosFileTest, ReadsAreTheFileWhateverTheBufferAndThePositions) {
   for (std::size_t buffer : {std::size_t{0}, std::size_t{768}, std::size_t{748}, std::size_t{2048}, std::size_t{1}}) {
     InFile* f = in_open((dir / "MSGTXT.BBS").c_str());
     ASSERT_NE(f, nullptr);
-    if (buffer) ASSERT_EQ(in_set_buffer(f, buffer), 0);
+    if (buffer) {
+      ASSERT_EQ(in_set_buffer(f, buffer), 0);
+    }
     std::string got;
     char chunk[187];
     // Record-sized reads, with a buffer change half way that must not lose the position.
     for (std::size_t n; (n = in_read(f, chunk, sizeof chunk)) > 0;) {
       got.append(chunk, n);
-      if (got.size() == 187 * 10) ASSERT_EQ(in_set_buffer(f, 256), 0);
+      if (got.size() == 187 * 10) {
+        ASSERT_EQ(in_set_buffer(f, 256), 0);
+      }
     }
     EXPECT_EQ(got, bytes) << buffer;
     EXPECT_TRUE(f->at_end);
@@ -109,8 +113,12 @@ TEST_F(DosFileTest, LongOutputThroughSmallAndLargeBuffersIsWhole) {
   OutFile* f = out_create((dir / "BIG.TXT").c_str());
   ASSERT_NE(f, nullptr);
   for (std::size_t at = 0; at < text.size(); at += line.size()) {
-    if (at == line.size() * 500) ASSERT_EQ(out_set_buffer(f, 7), 0);
-    if (at == line.size() * 900) ASSERT_EQ(out_set_buffer(f, 16384), 0);
+    if (at == line.size() * 500) {
+      ASSERT_EQ(out_set_buffer(f, 7), 0);
+    }
+    if (at == line.size() * 900) {
+      ASSERT_EQ(out_set_buffer(f, 16384), 0);
+    }
     ASSERT_EQ(out_write(f, text.data() + at, line.size()), 0);
   }
   EXPECT_EQ(out_close(f), 0);
