@@ -25,7 +25,9 @@ void wait_for_operator(int wait) {
     delay_ticks(seconds_to_ticks(wait), 0);
     wait_key();
   } else {
-    delay_ticks(seconds_to_ticks(-wait), 1);
+    // Negated as ticks, not as seconds: truncation is the same either way, and no
+    // int is negated that has no positive counterpart.
+    delay_ticks(static_cast<int16_t>(-seconds_to_ticks(wait)), 1);
   }
 }
 
