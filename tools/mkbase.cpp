@@ -254,7 +254,7 @@ bool message_line(Message& m, const std::vector<Token>& t) {
     field->text = text_of(t[1]);
     return true;
   }
-  if (word.size() > 6 && word.compare(word.size() - 6, 6, "_count") == 0) {
+  if (word != "block_count" && word.size() > 6 && word.compare(word.size() - 6, 6, "_count") == 0) {
     std::string base = word.substr(0, word.size() - 6);
     Field* counted = base == "from"      ? &m.from
                      : base == "to"      ? &m.to

@@ -1,0 +1,36 @@
+// Running a built program as an operator's script would: standard input from
+// /dev/null, standard output and error collected, the exit status returned.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace cvx::test {
+
+struct EnvSetting {
+  std::string name;
+  const char* value;  // nullptr: the variable is removed
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<EnvSetting>& env = {}, const std::string& working_dir = "");
+
+// Writes the description into `dir`/base.txt and runs mkbase on it into `dir`/`subdir`;
+// the status of mkbase (0 when the base was written).
+int run_mkbase(const std::string& mkbase, const std::string& dir, const std::string& description,
+               const std::string& subdir, const std::vector<std::string>& extra_args);
+
+#ifdef CVX_BINARY_DIR
+inline const std::string cvx_binary = CVX_BINARY_DIR "/cvx";
+inline int make_base(const std::string& dir, const std::string& description, const std::string& subdir = "bbs",
+                     const std::vector<std::string>& extra_args = {}) {
+  return run_mkbase(CVX_BINARY_DIR "/mkbase", dir, description, subdir, extra_args);
+}
+#endif
+
+}  // namespace cvx::test
