@@ -278,5 +278,35 @@ TEST_F(WindowOutputTest, WindowScrollRefusesACornerOutside) {
   EXPECT_EQ(row_text(13, 11, 20), std::string(20, '#'));
 }
 
+TEST_F(WindowOutputTest, WindowsFromTheWindowLayer) {
+  // Without a style the window's own corner is position (1, 1).
+  Window* whole = nullptr;
+  ASSERT_EQ(open_window(&whole, 1, 1, 80, 25, nullptr), 0);
+  window_put_text(whole, 75, 25, 0x30, "HELLO WORLD");
+  EXPECT_EQ(row_text(25, 74, 7), "#HELLO ");
+  EXPECT_EQ(row_text(1, 1, 5), "#####");  // nothing wrapped round
+  EXPECT_EQ(window_check_point(whole, 80, 25), 0);
+  EXPECT_EQ(window_check_point(whole, 81, 25), -1);
+
+  // A title in mode 7 moves row 1 below its separator.
+  WindowStyle* style = nullptr;
+  ASSERT_EQ(create_style(&style, double_frame_set, 1, 15, 7, 0x17, 0), 0);
+  Window* titled = nullptr;
+  ASSERT_EQ(open_window(&titled, 6, 8, 70, 10, style), 0);
+  ASSERT_EQ(place_title(titled, "Title"), 0);
+  window_put_text(titled, 1, 1, 0x1E, "first");
+  EXPECT_EQ(row_text(11, 6, 7), "\xBA" "first ");
+  EXPECT_EQ(window_check_point(titled, 1, 6), 0);
+  EXPECT_EQ(window_check_point(titled, 1, 7), -1);
+  EXPECT_EQ(window_scroll(titled, 1, 1, 68, 6, 0x17, scroll_down, 1), 0);
+  EXPECT_EQ(row_text(12, 6, 7), "\xBA" "first ");
+  EXPECT_EQ(row_text(11, 6, 7), "\xBA      ");
+  EXPECT_EQ(row_text(10, 6, 2), "\xCC\xCD");  // the separator stays
+  close_window(&titled);
+  free_style(&style);
+  close_window(&whole);
+  EXPECT_EQ(row_text(11), std::string(80, '#'));
+}
+
 }  // namespace
 }  // namespace cvx
