@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/dos_path.h"
+#include "platform/files_read.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -55,6 +57,13 @@ bool refill(InFile* f) {
   return true;
 }
 
+// Devices and pipes have nothing to empty.
+bool empty_file(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
 }  // namespace
 
 InFile* in_open(const char* dos_path) {
@@ -63,6 +72,7 @@ InFile* in_open(const char* dos_path) {
   if (!resolve_dos_path(dos_path, &path)) return nullptr;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  remember_file_read(fd);
   auto* f = new (std::nothrow) InFile;
   auto* buffer = new (std::nothrow) unsigned char[default_buffer_size];
   if (!f || !buffer) {
@@ -151,8 +161,13 @@ OutFile* out_create(const char* dos_path) {
   host().before_file_open();
   std::string path;
   if (!resolve_dos_path(dos_path, &path)) return nullptr;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Opened without emptying it, so that a file this run reads is refused untouched.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  if (is_file_read(fd) || !empty_file(fd)) {
+    ::close(fd);
+    return nullptr;
+  }
   auto* f = new (std::nothrow) OutFile;
   char* buffer = new (std::nothrow) char[default_buffer_size];
   if (!f || !buffer) {

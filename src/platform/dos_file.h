@@ -40,7 +40,8 @@ struct OutFile {
   bool failed = false;              // a write went wrong; sticky
 };
 
-// Creates a DOS path for writing, emptying an existing file; nullptr on failure.
+// Creates a DOS path for writing, emptying an existing file; nullptr on failure, and
+// for a file this run has opened for reading (files_read.h), which is left untouched.
 OutFile* out_create(const char* dos_path);
 // Writes what is pending, then gives the file a full buffer of this size taken from
 // the heap. On no memory the file keeps the buffer it had; returns 0 or -1.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files_read.h"
 #include "platform/host.h"
 
 namespace cvx {
@@ -202,6 +203,7 @@ void pc_reset() {
     pc.video[i] = ' ';
     pc.video[i + 1] = 7;
   }
+  forget_files_read();
 }
 
 namespace {

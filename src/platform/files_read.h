@@ -1,0 +1,16 @@
+// The files this run has opened for reading, known by device and inode. An output
+// file is never one of them: emptying it would destroy the message base, whatever
+// spelling, case or link led the output name there.
+#pragma once
+
+namespace cvx {
+
+// Notes the file open on this descriptor as read by this run.
+void remember_file_read(int fd);
+// Whether the file open on this descriptor is one this run has read (or cannot be
+// told apart from one).
+bool is_file_read(int fd);
+// A new run: nothing has been read.
+void forget_files_read();
+
+}  // namespace cvx
