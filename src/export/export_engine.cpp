@@ -1,0 +1,132 @@
+#include "export/export_engine.h"
+
+#include <cstdint>
+
+#include "export/criteria.h"
+#include "export/export_texts.h"
+#include "export/message_writer.h"
+#include "export/progress_window.h"
+#include "platform/dos_file.h"
+#include "screen/keyboard.h"
+
+namespace cvx {
+namespace {
+
+enum class BoardEnd { done, stopped_on_error };
+
+// Step through one board's live entries; Esc ends the board after the message in
+// hand and stays waiting for the check between boards.
+BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board, OutFile* out) {
+  const ExportCriteria& c = export_criteria();
+  MsgIdxEntry entry;
+  MsgHeader header;
+  for (uint16_t position = 0; position < count; ++position) {
+    if (peek_key()) {
+      if (peek_key() == key_esc) break;
+      wait_key();
+    }
+    do {
+      if (read_index_entry(&entry) != 0) {
+        show_export_error(msgidx_end_text);
+        return BoardEnd::stopped_on_error;
+      }
+    } while (entry.number == -1 || entry.board != board_number);
+    show_progress_position(position + 1u, count);
+
+    if ((c.first_number != 0 && entry.number < c.first_number) ||
+        (c.last_number != 0 && entry.number > c.last_number)) {
+      continue;
+    }
+    if (read_header(entry.number, &header) != 0) {
+      show_export_error(msghdr_end_text);
+      return BoardEnd::stopped_on_error;
+    }
+    if (c.to_pattern[0] && !field_contains(header.to_name, c.to_pattern)) continue;
+    if (c.from_pattern[0] && !field_contains(header.from_name, c.from_pattern)) continue;
+    if (c.subject_pattern[0] && !field_contains(header.subject, c.subject_pattern)) continue;
+
+    int written = write_message(out, header, board, position + 1u, count, c.include_kludges);
+    if (written == write_output_failed) {
+      show_export_error(write_output_text);
+      return BoardEnd::stopped_on_error;
+    }
+    if (written != 0) {
+      show_export_error(msgtxt_end_text);
+      return BoardEnd::stopped_on_error;
+    }
+  }
+  return BoardEnd::done;
+}
+
+// After an error already shown: what was written stays in the file.
+int give_up(OutFile* out) {
+  out_close(out);
+  return -1;
+}
+
+// A close that fails loses what was written last, so it is an error like any write.
+int close_checked(OutFile* out) {
+  if (out_close(out) == 0) return 0;
+  show_export_error(write_output_text);
+  return -1;
+}
+
+}  // namespace
+
+int export_messages() {
+  const ExportCriteria& c = export_criteria();
+  MsgInfo info;
+  if (read_msg_info(&info) != 0) {
+    show_export_error(msginfo_read_text);
+    return -1;
+  }
+
+  OutFile* out = nullptr;
+  if (!c.multiple_files) {
+    out = out_create(c.output_name.c_str());
+    if (!out) {
+      show_export_error(create_output_text);
+      return -1;
+    }
+    show_progress_output(c.output_name.c_str());
+  }
+
+  std::string board_file_name;
+  BoardRecord board;
+  for (int n = 1; n <= board_count; ++n) {
+    if (peek_key() && static_cast<uint8_t>(wait_key()) == key_esc) break;
+    uint16_t count = info.active_counts[n - 1];
+    if (!c.selected_boards[n - 1] || count == 0) continue;
+
+    rewind_index();
+    read_board_record(n, &board);
+    if (c.multiple_files) {
+      make_board_file_name(n, &board_file_name);
+      out = out_create(board_file_name.c_str());
+      if (!out) {
+        show_export_error(create_output_text);
+        return -1;
+      }
+      show_progress_output(board_file_name.c_str());
+    }
+    // Without memory for the buffer the file is written through the one it has.
+    out_set_buffer(out, output_buffer_bytes);
+    if (out->failed) {
+      show_export_error(write_output_text);
+      return give_up(out);
+    }
+    show_progress_board(n, board);
+
+    if (export_board(n, count, board, out) != BoardEnd::done) return give_up(out);
+    if (c.multiple_files) {
+      OutFile* finished = out;
+      out = nullptr;
+      if (close_checked(finished) != 0) return -1;
+    }
+  }
+
+  if (!c.multiple_files) return close_checked(out);
+  return 0;
+}
+
+}  // namespace cvx

@@ -1,0 +1,25 @@
+// The EXPORT command line into the export criteria: the option table with its
+// prefix rules, values for the option waiting for one, the board list and numbers.
+#pragma once
+#include <cstdint>
+
+#include "export/criteria.h"
+
+namespace cvx {
+
+// Takes every argument in order into the criteria. 0, or -1 at a value that no option
+// waits for (the rest is then not looked at). An option left waiting is dropped.
+int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria);
+
+// An argument beginning with "-": its effect on the criteria and the next state.
+PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria);
+// A value for the waiting option; `pending` must not be none.
+void apply_value(const char* value, PendingOption pending, ExportCriteria* criteria);
+
+// "*" selects every board; numbers in C's forms (decimal, 0 octal, 0x hexadecimal)
+// select board n for a low 16 bits of 1..200; any one character separates numbers.
+void apply_board_list(const char* list, uint8_t* selected_boards);
+// Leading blanks, a sign, digits; the low 16 bits as a signed number; no digits: 0.
+int16_t read_decimal16(const char* text);
+
+}  // namespace cvx

@@ -1,0 +1,24 @@
+// The texts of the EXPORT command and of the export's boxes.
+#pragma once
+
+namespace cvx {
+
+constexpr int export_help_count = 15;
+extern const char* const export_help_lines[export_help_count];
+
+constexpr int export_success_count = 3;
+extern const char* const export_success_lines[export_success_count];
+
+// The third lines of the export's error boxes, after "ERROR" and an empty line.
+extern const char no_output_name_text[];
+extern const char msginfo_read_text[];
+extern const char create_output_text[];
+extern const char msgidx_end_text[];
+extern const char msghdr_end_text[];
+extern const char msgtxt_end_text[];
+extern const char write_output_text[];
+
+// Shows "ERROR", an empty line and the text, for at most five seconds.
+void show_export_error(const char* text);
+
+}  // namespace cvx

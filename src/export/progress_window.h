@@ -1,0 +1,19 @@
+// The framed window that shows the export's progress: board, position, output file.
+#pragma once
+#include <cstdint>
+
+#include "export/records.h"
+
+namespace cvx {
+
+// Opens the window and writes its labels. A call that fails (no memory, a screen
+// too small) leaves that piece out; the labels are still written where they fit.
+void open_progress_window();
+// Undoes what open_progress_window made.
+void close_progress_window();
+
+void show_progress_board(int board, const BoardRecord& record);  // rows 11 and 10
+void show_progress_position(unsigned position, unsigned count);  // row 13
+void show_progress_output(const char* name);                     // row 15
+
+}  // namespace cvx

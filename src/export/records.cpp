@@ -1,0 +1,107 @@
+#include "export/records.h"
+
+#include <cstring>
+
+#include "shell/message_base.h"
+
+namespace cvx {
+namespace {
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+template <int capacity>
+void decode_text(const uint8_t* p, PrefixedText<capacity>* field) {
+  field->count = p[0] > capacity ? static_cast<uint8_t>(capacity) : p[0];
+  std::memcpy(field->chars, p + 1, capacity);
+}
+
+bool read_exactly(InFile* file, uint8_t* into, int n) {
+  return file && in_read(file, into, static_cast<std::size_t>(n)) == static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+int field_length(int count, const char* chars) {
+  const void* nul = std::memchr(chars, 0, static_cast<std::size_t>(count));
+  return nul ? static_cast<int>(static_cast<const char*>(nul) - chars) : count;
+}
+
+void decode_msg_info(const uint8_t* bytes, MsgInfo* info) {
+  for (int n = 0; n < board_count; ++n) info->active_counts[n] = get16(bytes + 6 + 2 * n);
+}
+
+void decode_index_entry(const uint8_t* bytes, MsgIdxEntry* entry) {
+  entry->number = static_cast<int16_t>(get16(bytes));
+  entry->board = bytes[2];
+}
+
+void decode_header(const uint8_t* bytes, MsgHeader* header) {
+  header->number = static_cast<int16_t>(get16(bytes + 0));
+  header->prev_reply = get16(bytes + 2);
+  header->next_reply = get16(bytes + 4);
+  header->first_block = get16(bytes + 8);
+  header->block_count = get16(bytes + 10);
+  decode_text(bytes + 27, &header->time_text);
+  decode_text(bytes + 33, &header->date_text);
+  decode_text(bytes + 42, &header->to_name);
+  decode_text(bytes + 78, &header->from_name);
+  decode_text(bytes + 114, &header->subject);
+}
+
+void decode_board_record(const uint8_t* bytes, BoardRecord* board) { decode_text(bytes, &board->name); }
+
+int read_msg_info(MsgInfo* info) {
+  uint8_t bytes[msg_info_bytes];
+  if (!read_exactly(message_base().info_file, bytes, msg_info_bytes)) return -1;
+  decode_msg_info(bytes, info);
+  return 0;
+}
+
+void read_board_record(int board, BoardRecord* record) {
+  uint8_t bytes[board_record_bytes];
+  InFile* file = message_base().board_file;
+  if (file && in_seek(file, static_cast<int64_t>(board - 1) * board_record_bytes) == 0 &&
+      read_exactly(file, bytes, board_record_bytes)) {
+    decode_board_record(bytes, record);
+    return;
+  }
+  // Nothing of a short record is used.
+  std::memset(record, 0, sizeof *record);
+}
+
+void rewind_index() {
+  if (message_base().index_file) in_rewind(message_base().index_file);
+}
+
+int read_index_entry(MsgIdxEntry* entry) {
+  uint8_t bytes[msg_idx_entry_bytes];
+  if (!read_exactly(message_base().index_file, bytes, msg_idx_entry_bytes)) return -1;
+  decode_index_entry(bytes, entry);
+  return 0;
+}
+
+int read_header(int16_t number, MsgHeader* header) {
+  InFile* file = message_base().header_file;
+  // Computed in 32 bits as on the PC; number 0 and below land before the file.
+  int32_t position = (static_cast<int32_t>(number) - 1) * msg_header_bytes;
+  if (!file || position < 0 || in_seek(file, position) != 0) return -1;
+  uint8_t bytes[msg_header_bytes];
+  if (!read_exactly(file, bytes, msg_header_bytes)) return -1;
+  decode_header(bytes, header);
+  return 0;
+}
+
+void seek_text(uint16_t first_block) {
+  if (message_base().text_file) in_seek(message_base().text_file, static_cast<int64_t>(first_block) << 8);
+}
+
+int read_text_block(MsgTextBlock* block) {
+  InFile* file = message_base().text_file;
+  uint8_t bytes[msg_text_block_bytes];
+  if (!read_exactly(file, bytes, msg_text_block_bytes)) return -1;
+  block->length = bytes[0];
+  std::memcpy(block->text, bytes + 1, sizeof block->text);
+  return 0;
+}
+
+}  // namespace cvx

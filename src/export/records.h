@@ -1,0 +1,82 @@
+// The records of the BBS message base and its board file, decoded from their bytes
+// (little-endian), and the reads that locate and fetch them from the open files of
+// message_base().
+#pragma once
+#include <cstdint>
+
+#include "export/criteria.h"
+
+namespace cvx {
+
+constexpr int msg_info_bytes = 406;
+constexpr int msg_idx_entry_bytes = 3;
+constexpr int msg_header_bytes = 187;
+constexpr int msg_text_block_bytes = 256;
+constexpr int board_record_bytes = 128;
+
+// A length-prefixed field: a count byte and `capacity` character bytes. A count above
+// the capacity is cut to it when the record is decoded.
+template <int capacity>
+struct PrefixedText {
+  uint8_t count;
+  char chars[capacity];
+};
+
+// The field's text: up to the count or the first NUL, whichever comes first.
+int field_length(int count, const char* chars);
+template <int capacity>
+int field_length(const PrefixedText<capacity>& field) {
+  return field_length(field.count, field.chars);
+}
+
+struct MsgInfo {
+  uint16_t active_counts[board_count];  // live messages of board n at entry n-1
+};
+
+struct MsgIdxEntry {
+  int16_t number;  // -1: deleted
+  uint8_t board;
+};
+
+struct MsgHeader {
+  int16_t number;
+  uint16_t prev_reply;  // 0: none
+  uint16_t next_reply;  // 0: none
+  uint16_t first_block;
+  uint16_t block_count;
+  PrefixedText<5> time_text;
+  PrefixedText<8> date_text;
+  PrefixedText<35> to_name;
+  PrefixedText<35> from_name;
+  PrefixedText<72> subject;
+};
+
+struct MsgTextBlock {
+  uint8_t length;  // text bytes used, 0..255
+  uint8_t text[255];
+};
+
+struct BoardRecord {
+  PrefixedText<board_record_bytes - 1> name;
+};
+
+// The same decoding the reads use, from a record's bytes.
+void decode_msg_info(const uint8_t* bytes, MsgInfo* info);
+void decode_index_entry(const uint8_t* bytes, MsgIdxEntry* entry);
+void decode_header(const uint8_t* bytes, MsgHeader* header);
+void decode_board_record(const uint8_t* bytes, BoardRecord* board);
+
+// 0, or -1 when fewer than 406 bytes could be read from the current position.
+int read_msg_info(MsgInfo* info);
+// Board n's record; a record that cannot be read whole gives an empty name.
+void read_board_record(int board, BoardRecord* record);
+void rewind_index();
+// The next entry in order; 0, or -1 when fewer than 3 bytes could be read.
+int read_index_entry(MsgIdxEntry* entry);
+// The record at (number - 1) x 187; -1 when it cannot be read whole (number 0 and below included).
+int read_header(int16_t number, MsgHeader* header);
+void seek_text(uint16_t first_block);
+// The next block from where seek_text left; -1 when fewer than 256 bytes could be read.
+int read_text_block(MsgTextBlock* block);
+
+}  // namespace cvx
