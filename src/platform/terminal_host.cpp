@@ -1,0 +1,183 @@
+#include "platform/terminal_host.h"
+
+#include <ctime>
+
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+#include "platform/terminal_clock.h"
+#include "platform/terminal_screen.h"
+
+namespace cvx {
+namespace {
+
+constexpr int64_t ns_per_ms = 1000000;
+// About 60 flushes a second at most.
+constexpr int64_t flush_interval_ns = 1000000000 / 60;
+// The terminal's input is looked at no more often than this while the program works.
+constexpr int64_t input_interval_ns = 1 * ns_per_ms;
+// A program that polls for this long with nothing new (no key, no change on the
+// screen, no file opened) is waiting, and from then on each poll sleeps a moment.
+// It is longer than the flush interval, so a program drawing as it goes is seen
+// to be drawing before it could be taken for a waiting one.
+constexpr int64_t idle_after_ns = 50 * ns_per_ms;
+constexpr int64_t idle_sleep_ns = 1 * ns_per_ms;
+// A gap this long between two polls means the program was busy in between.
+constexpr int64_t busy_gap_ns = 1 * ns_per_ms;
+
+uint8_t to_bcd(int value) { return static_cast<uint8_t>((value / 10 % 10) << 4 | value % 10); }
+
+// The keyboard interrupt: one entry at the tail, or nothing when the buffer is full.
+bool bios_store_key(uint16_t entry) {
+  uint16_t tail = bda_get16(bda::kbd_tail);
+  uint16_t next = static_cast<uint16_t>(tail + 2);
+  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
+  if (next == bda_get16(bda::kbd_head)) return false;
+  bda_set16(tail, entry);
+  bda_set16(bda::kbd_tail, next);
+  return true;
+}
+
+class TerminalHost : public Host {
+ public:
+  void start() {
+    clock_ = start_terminal_clock_now();
+    int64_t now = monotonic_ns();
+    last_poll_ = last_news_ = now;
+    last_flush_ = last_input_ = now - flush_interval_ns;
+    frozen_ = read_terminal_clock(clock_, now);
+    days_ = frozen_.days;
+    set_tick_count(frozen_);
+  }
+
+  void clock_read() override {
+    update_clock(monotonic_ns());
+    poll();
+  }
+
+  void interrupts_masked() override {
+    // The count and the phase stand still together until interrupts come back on,
+    // so a fine-clock reading is always consistent.
+    update_clock(monotonic_ns());
+  }
+
+  void interrupts_unmasked() override { poll(); }
+
+  uint32_t timer_phase() override {
+    if (!interrupts_are_masked()) update_clock(monotonic_ns());
+    return frozen_.phase;
+  }
+
+  void keyboard_service() override {
+    if (interrupts_are_masked()) return;
+    poll();
+  }
+
+  bool real_time_clock(uint8_t* century, uint8_t* year, uint8_t* month, uint8_t* day) override {
+    time_t now = time(nullptr);
+    tm local{};
+    if (localtime_r(&now, &local) == nullptr) return false;
+    int full_year = local.tm_year + 1900;
+    *century = to_bcd(full_year / 100);
+    *year = to_bcd(full_year % 100);
+    *month = to_bcd(local.tm_mon + 1);
+    *day = to_bcd(local.tm_mday);
+    return true;
+  }
+
+  void speaker(bool on) override {
+    if (on) terminal_screen_bell();
+  }
+
+  void before_file_open() override {
+    // A slow or blocking file system must not hide where the run stands.
+    flush(monotonic_ns());
+    last_news_ = monotonic_ns();
+  }
+
+  void finish() { flush(monotonic_ns()); }
+
+ private:
+  void set_tick_count(const TimerReading& reading) {
+    bda_set32(bda::tick_count, reading.tick_count);
+  }
+
+  void update_clock(int64_t now) {
+    frozen_ = read_terminal_clock(clock_, now);
+    if (frozen_.days != days_) {
+      days_ = frozen_.days;
+      bda_set8(bda::midnight_flag, 1);
+    }
+    set_tick_count(frozen_);
+  }
+
+  bool flush(int64_t now) {
+    last_flush_ = now;
+    return terminal_screen_flush();
+  }
+
+  bool take_keys() {
+    bool any = false;
+    uint16_t entry = 0;
+    // Everything typed goes into the BIOS buffer; what does not fit is lost, as
+    // with the BIOS.
+    while (terminal_screen_read_key(&entry)) {
+      bios_store_key(entry);
+      any = true;
+    }
+    return any;
+  }
+
+  void poll() {
+    int64_t now = monotonic_ns();
+    bool news = now - last_poll_ > busy_gap_ns;
+    bool idle = now - last_news_ >= idle_after_ns;
+    if (idle || now - last_input_ >= input_interval_ns) {
+      last_input_ = now;
+      if (take_keys()) news = true;
+    }
+    if (now - last_flush_ >= flush_interval_ns && flush(now)) news = true;
+    if (news) {
+      last_news_ = now;
+    } else if (idle) {
+      timespec pause{0, idle_sleep_ns};
+      nanosleep(&pause, nullptr);
+      now = monotonic_ns();
+    }
+    last_poll_ = now;
+  }
+
+  TerminalClock clock_;
+  TimerReading frozen_{};
+  uint64_t days_ = 0;
+  int64_t last_poll_ = 0, last_news_ = 0, last_flush_ = 0, last_input_ = 0;
+};
+
+TerminalHost the_host;
+bool running = false;
+
+}  // namespace
+
+int terminal_host_start(std::string* reason) {
+  if (running) return 0;
+  TerminalGeometry geometry;
+  if (terminal_screen_start(&geometry, reason) != 0) return -1;
+  uint16_t columns = static_cast<uint16_t>(geometry.columns), rows = static_cast<uint16_t>(geometry.rows);
+  headless_set_screen(columns, rows, !geometry.monochrome, true);
+  // The monochrome adapter's BIOS cursor sits on its lines 11 and 12.
+  if (geometry.monochrome) bda_set16(bda::cursor_shape, 0x0B0C);
+  the_host.start();
+  set_host(&the_host);
+  running = true;
+  return 0;
+}
+
+void terminal_host_stop() {
+  if (!running) return;
+  the_host.finish();
+  set_host(nullptr);
+  terminal_screen_stop();
+  running = false;
+}
+
+}  // namespace cvx

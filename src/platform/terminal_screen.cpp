@@ -1,0 +1,272 @@
+#include "platform/terminal_screen.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/pc.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_look.h"
+#include "platform/terminal_signals.h"
+
+namespace cvx {
+namespace {
+
+// The largest text mode the program knows, and the smallest screen it is given.
+constexpr int max_columns = 132, max_rows = 60;
+constexpr int min_columns = 40, min_rows = 12;
+
+struct ScreenState {
+  SCREEN* screen = nullptr;
+  TerminalGeometry geometry;
+  int colours = 0;
+  int pairs = 0;  // pairs 1 .. pairs - 1 may be given out
+  int next_pair = 1;
+  short pair_for[16][16] = {};  // 0: none given out yet
+  std::vector<uint8_t> shown;   // the displayed page as last drawn
+  bool all_dirty = true;
+  int cursor_col = -1, cursor_row = -1, cursor_visible = -1;
+};
+
+ScreenState s;
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The glyphs go out as UTF-8 even where the locale names another character set.
+bool use_utf8_locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (locale_is_utf8()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) && locale_is_utf8()) return true;
+  }
+  return false;
+}
+
+std::string capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  return value;
+}
+
+// Pairs are given out as combinations first appear; once they run out, a bright
+// combination borrows the pair of its dark one, and bold stands in for brightness.
+short colour_pair(int fg, int bg, attr_t* extra) {
+  short& pair = s.pair_for[fg][bg];
+  if (pair != 0) return pair;
+  if (s.next_pair < s.pairs) {
+    pair = static_cast<short>(s.next_pair++);
+    init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+    return pair;
+  }
+  if (fg >= 8) *extra |= A_BOLD;
+  if (fg >= 8 || bg >= 8) return colour_pair(fg & 7, bg & 7, extra);
+  return 0;
+}
+
+void draw_cell(int row, int col, uint8_t ch, uint8_t attribute) {
+  CellLook look = s.geometry.monochrome ? monochrome_look(attribute) : colour_look(attribute, s.colours);
+  wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(cp437_to_unicode(ch)), L'\0'};
+  attr_t attrs = A_NORMAL;
+  if (look.bold) attrs |= A_BOLD;
+  if (look.underline) attrs |= A_UNDERLINE;
+  if (look.reverse) attrs |= A_REVERSE;
+  short pair = 0;
+  if (!s.geometry.monochrome) pair = colour_pair(look.foreground, look.background, &attrs);
+  cchar_t cell;
+  setcchar(&cell, text, attrs, pair, nullptr);
+  // The bottom-right cell reports an error although it is drawn.
+  mvwadd_wch(stdscr, row, col, &cell);
+}
+
+void take_new_size() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+}
+
+}  // namespace
+
+int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
+  if (!use_utf8_locale()) {
+    *reason = "no UTF-8 character set to show the PC's characters with";
+    return -1;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    *reason = "TERM is not set";
+    return -1;
+  }
+  termios shell_modes{};
+  if (tcgetattr(STDOUT_FILENO, &shell_modes) != 0) {
+    *reason = "the terminal's modes cannot be read";
+    return -1;
+  }
+  install_terminal_signals(STDOUT_FILENO);
+  s = ScreenState{};
+  s.screen = newterm(nullptr, stdout, stdin);
+  if (s.screen == nullptr) {
+    remove_terminal_signals();
+    *reason = "the terminal type \"" + std::string(term) + "\" is not known here";
+    return -1;
+  }
+  set_term(s.screen);
+  if (capability("cup").empty()) {
+    endwin();
+    delscreen(s.screen);
+    s.screen = nullptr;
+    remove_terminal_signals();
+    *reason = "the terminal \"" + std::string(term) + "\" cannot place the cursor";
+    return -1;
+  }
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);  // Esc answers at once
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+
+  const char* no_colour = std::getenv("NO_COLOR");
+  bool monochrome = (no_colour != nullptr && *no_colour != '\0') || !has_colors();
+  if (!monochrome && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 2) {
+    s.colours = COLORS;
+    s.pairs = std::min(COLOR_PAIRS, 257);
+  } else {
+    monochrome = true;
+  }
+  s.geometry.monochrome = monochrome;
+  s.geometry.columns = std::clamp(COLS, min_columns, max_columns);
+  s.geometry.rows = std::clamp(LINES, min_rows, max_rows);
+  s.shown.assign(static_cast<std::size_t>(s.geometry.columns * s.geometry.rows * 2), 0);
+  s.all_dirty = true;
+  *geometry = s.geometry;
+
+  termios program_modes{};
+  tcgetattr(STDOUT_FILENO, &program_modes);
+  std::string leave = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
+  std::string enter = capability("smcup") + capability("smkx");
+  arm_terminal_signals(shell_modes, program_modes, leave.c_str(), enter.c_str());
+  erase();
+  return 0;
+}
+
+void terminal_screen_stop() {
+  if (s.screen == nullptr) return;
+  endwin();
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  remove_terminal_signals();
+  delscreen(s.screen);
+  s.screen = nullptr;
+}
+
+void terminal_screen_redraw_all() {
+  if (s.screen == nullptr) return;
+  take_new_size();
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  s.all_dirty = true;
+  // Curses cannot know what a stop did to the cursor: ask for it afresh.
+  curs_set(1);
+  s.cursor_visible = -1;
+}
+
+bool terminal_screen_flush() {
+  if (s.screen == nullptr) return false;
+  if (terminal_redraw_requested()) terminal_screen_redraw_all();
+  const int columns = s.geometry.columns, rows = s.geometry.rows;
+  const int visible_rows = std::min(rows, LINES), visible_columns = std::min(columns, COLS);
+  const std::size_t row_bytes = static_cast<std::size_t>(columns) * 2;
+  const uint8_t* memory = video_memory();
+  const std::size_t page = bda_get16(bda::page_offset);
+  std::vector<uint8_t> blank_row;
+  bool changed = false;
+  for (int r = 0; r < rows; ++r) {
+    std::size_t at = page + static_cast<std::size_t>(r) * row_bytes;
+    const uint8_t* cells = memory + at;
+    if (at + row_bytes > video_memory_size) {
+      // A page past the end of video memory shows blank cells there.
+      blank_row.assign(row_bytes, 0);
+      for (std::size_t i = 0; i < row_bytes; i += 2) {
+        std::size_t from = at + i;
+        blank_row[i] = from < video_memory_size ? memory[from] : ' ';
+        blank_row[i + 1] = from + 1 < video_memory_size ? memory[from + 1] : 7;
+      }
+      cells = blank_row.data();
+    }
+    uint8_t* was = s.shown.data() + static_cast<std::size_t>(r) * row_bytes;
+    if (!s.all_dirty && std::memcmp(cells, was, row_bytes) == 0) continue;
+    for (int c = 0; c < columns; ++c) {
+      std::size_t i = static_cast<std::size_t>(c) * 2;
+      if (!s.all_dirty && cells[i] == was[i] && cells[i + 1] == was[i + 1]) continue;
+      changed = true;
+      if (r < visible_rows && c < visible_columns) draw_cell(r, c, cells[i], cells[i + 1]);
+    }
+    std::memcpy(was, cells, row_bytes);
+  }
+  bool redrawn = s.all_dirty;
+  s.all_dirty = false;
+
+  uint8_t page_number = bda_get8(bda::active_page) & 7;
+  uint16_t at = static_cast<uint16_t>(bda::cursor_pos + 2 * page_number);
+  int col = bda_get8(at), row = bda_get8(static_cast<uint16_t>(at + 1));
+  bool hidden = (bda_get16(bda::cursor_shape) >> 8 & 0x20) != 0;
+  int visible = !hidden && col < visible_columns && row < visible_rows;
+  bool cursor_moved = visible && (col != s.cursor_col || row != s.cursor_row);
+  if (!changed && !redrawn && !cursor_moved && visible == s.cursor_visible) return false;
+  if (visible != s.cursor_visible) curs_set(visible ? 1 : 0);
+  s.cursor_visible = visible;
+  if (visible) {
+    wmove(stdscr, row, col);
+    s.cursor_col = col;
+    s.cursor_row = row;
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  return changed;
+}
+
+bool terminal_screen_read_key(uint16_t* entry) {
+  if (s.screen == nullptr) return false;
+  for (;;) {
+    wint_t key = 0;
+    int got = wget_wch(stdscr, &key);
+    if (got == ERR) return false;
+    uint16_t e = 0;
+    if (got == KEY_CODE_YES) {
+      if (key == KEY_RESIZE) {
+        terminal_screen_redraw_all();
+        continue;
+      }
+      e = bios_entry_for_terminal_key(static_cast<int>(key));
+    } else {
+      e = bios_entry_for_terminal_char(static_cast<char32_t>(key));
+    }
+    if (e != 0) {
+      *entry = e;
+      return true;
+    }
+  }
+}
+
+void terminal_screen_bell() {
+  if (s.screen != nullptr) beep();
+}
+
+}  // namespace cvx

@@ -1,0 +1,32 @@
+// The terminal as the PC's display and keyboard, through curses: video memory shown
+// cell by cell through code page 437, the BIOS cursor, and keys read as BIOS entries.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace cvx {
+
+struct TerminalGeometry {
+  int columns = 80;
+  int rows = 25;
+  bool monochrome = false;
+};
+
+// Starts curses on standard input and output and sets up the alternate screen.
+// 0, or -1 with a one-line reason why the terminal cannot be driven.
+int terminal_screen_start(TerminalGeometry* geometry, std::string* reason);
+// Back to the shell's screen; typed-ahead input is thrown away.
+void terminal_screen_stop();
+
+// Shows what changed in the displayed page and the cursor since the last flush;
+// true when anything did. After a resize or a stop everything is drawn again.
+bool terminal_screen_flush();
+void terminal_screen_redraw_all();
+
+// The next key typed, as a BIOS entry; false when none is waiting. Keys the PC has
+// no entry for are skipped; a resized terminal gets its screen drawn again.
+bool terminal_screen_read_key(uint16_t* entry);
+
+void terminal_screen_bell();
+
+}  // namespace cvx
