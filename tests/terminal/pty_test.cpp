@@ -1,0 +1,347 @@
+// The terminal host on a real pseudo-terminal: the bytes it writes, the keys it
+// reads, and the state it leaves the terminal in however the run ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/dos_file.h"
+#include "platform/headless_host.h"
+#include "platform/pc.h"
+#include "platform/terminal_host.h"
+#include "pty_child.h"
+
+namespace cvx {
+namespace {
+
+using test::PtyChild;
+using test::PtyOptions;
+
+void put(int column, int row, const std::string& text, uint8_t attribute = 7) {
+  uint8_t* cells = video_memory();
+  int columns = bda_get16(bda::columns);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t at = (static_cast<std::size_t>(row) * columns + column + i) * 2;
+    cells[at] = static_cast<uint8_t>(text[i]);
+    cells[at + 1] = attribute;
+  }
+}
+
+std::string glyphs(const std::string& cp437) { return cp437_to_utf8(cp437.c_str()); }
+
+// What a message box does while it waits: the clock and the keyboard, again and again.
+int wait_like_a_box() {
+  for (;;) {
+    read_tick_count_word();
+    keyboard_check(nullptr);
+  }
+}
+
+// Starts the host in the child; a child that cannot start it ends with 90.
+void start_host_or_exit() {
+  headless_reset();
+  std::string reason;
+  if (terminal_host_start(&reason) != 0) {
+    test::child_report("no host: " + reason);
+    _exit(90);
+  }
+}
+
+void sleep_ms(long ms) {
+  timespec pause{ms / 1000, ms % 1000 * 1000000};
+  nanosleep(&pause, nullptr);
+}
+
+termios terminal_modes(const PtyChild& child) {
+  termios modes{};
+  tcgetattr(child.master, &modes);
+  return modes;
+}
+
+bool is_sane(const termios& modes) { return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO); }
+
+// Bytes of the output that are neither printable, UTF-8, nor the few control bytes
+// a terminal's own sequences are made of.
+std::string stray_control_bytes(const std::string& out) {
+  std::string stray;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto b = static_cast<unsigned char>(out[i]);
+    if (b >= 0x20 && b < 0x7F) continue;
+    if (std::strchr("\x1b\r\n\b\t\x0e\x0f", b) && b != 0) continue;
+    if (b >= 0xC2 && b <= 0xEF) {
+      // A whole UTF-8 sequence: skip its continuation bytes.
+      std::size_t length = b >= 0xE0 ? 3 : 2;
+      bool whole = i + length <= out.size();
+      for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(out[i + k]) & 0xC0) == 0x80;
+      if (whole) {
+        i += length - 1;
+        continue;
+      }
+    }
+    stray += static_cast<char>(b);
+  }
+  return stray;
+}
+
+class TerminalPty : public testing::Test {
+ protected:
+  void SetUp() override {
+    headless_reset();
+    headless_set_transcript_stream(nullptr);
+  }
+  void TearDown() override { test::pty_close(&child); }
+  PtyChild child;
+};
+
+const char hostile_text[] = "name\x1b]0;owned\x07\x1b[2J\x9b" "31m\x90\x7f!";
+
+TEST_F(TerminalPty, EveryByteOnTheScreenReachesTheTerminalAsItsGlyph) {
+  const PtyOptions terminals[] = {
+      {"xterm-256color", 80, 25, false}, {"screen-256color", 80, 25, false}, {"xterm", 80, 25, false},
+      {"xterm-256color", 80, 25, true},  {"vt100", 80, 24, false},
+  };
+  for (const PtyOptions& terminal : terminals) {
+    SCOPED_TRACE(std::string(terminal.term) + (terminal.no_color ? " without colour" : ""));
+    PtyChild run;
+    ASSERT_TRUE(test::pty_start(&run, terminal, [] {
+      start_host_or_exit();
+      for (int b = 0; b < 256; ++b) put(b % 32, b / 32, std::string(1, static_cast<char>(b)), static_cast<uint8_t>(b));
+      put(0, 10, hostile_text, 0x1F);
+      keyboard_check(nullptr);
+      terminal_host_stop();
+      return 0;
+    }));
+    ASSERT_TRUE(test::pty_finish(&run));
+    test::pty_close(&run);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    ASSERT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(stray_control_bytes(run.out), "");
+    EXPECT_EQ(run.out.find("\x1b]0;owned"), std::string::npos);
+    EXPECT_EQ(run.out.find('\x07'), std::string::npos);
+    EXPECT_NE(run.out.find(glyphs(hostile_text)), std::string::npos);
+    for (int b = 1; b < 256; ++b) {
+      if (b == ' ' || b == 0xFF) continue;
+      // Cells with a blank attribute show nothing on a monochrome monitor.
+      if ((terminal.no_color || std::string(terminal.term) == "vt100") && (b & 0x77) == 0) continue;
+      EXPECT_NE(run.out.find(glyphs(std::string(1, static_cast<char>(b)))), std::string::npos) << "byte " << b;
+    }
+  }
+}
+
+TEST_F(TerminalPty, KeysBecomeBiosEntries) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    test::child_report("ready");
+    for (;;) {
+      uint16_t entry = keyboard_read();
+      char text[8];
+      std::snprintf(text, sizeof text, "%04X", entry);
+      test::child_report(text);
+      if (entry == 0x1C0D) break;
+    }
+    terminal_host_stop();
+    return 0;
+  }));
+  ASSERT_EQ(test::pty_next_report(&child), "ready");
+  // The terminal is in keypad mode: xterm's application cursor and function keys.
+  const struct {
+    const char* typed;
+    const char* entry;
+  } keys[] = {
+      {"a", "1E61"},       {"\x1bOA", "48E0"}, {"\x1bOP", "3B00"},    {"\x1b[15~", "3F00"},
+      {"\x1b[3~", "53E0"}, {"\x7f", "0E08"},   {"\xc3\xa9", "0082"},  {"\x1b", "011B"},
+      {"\t", "0F09"},      {"\r", "1C0D"},
+  };
+  for (const auto& key : keys) {
+    test::pty_type(&child, key.typed);
+    EXPECT_EQ(test::pty_next_report(&child), key.entry) << "typed " << testing::PrintToString(std::string(key.typed));
+  }
+  ASSERT_TRUE(test::pty_finish(&child));
+  EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+}
+
+TEST_F(TerminalPty, FifteenKeysFitTheBiosBufferAndTheRestIsLost) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    test::child_report("ready");
+    // Nothing is read until all twenty keys are waiting at the terminal.
+    int waiting = 0;
+    while (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting < 20) sleep_ms(2);
+    keyboard_check(nullptr);
+    std::string got;
+    uint16_t entry = 0;
+    while (keyboard_check(&entry)) got += static_cast<char>(keyboard_read() & 0xFF);
+    test::child_report(got);
+    terminal_host_stop();
+    return 0;
+  }));
+  ASSERT_EQ(test::pty_next_report(&child), "ready");
+  test::pty_type(&child, "abcdefghijklmnopqrst");
+  EXPECT_EQ(test::pty_next_report(&child), "abcdefghijklmno");
+  ASSERT_TRUE(test::pty_finish(&child));
+}
+
+TEST_F(TerminalPty, EndingSignalsPutTheTerminalBack) {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  for (int signal_number : signals) {
+    SCOPED_TRACE(strsignal(signal_number));
+    PtyChild run;
+    ASSERT_TRUE(test::pty_start(&run, {}, [] {
+      start_host_or_exit();
+      put(30, 12, "WAITING");
+      return wait_like_a_box();
+    }));
+    ASSERT_TRUE(test::pty_read_until(&run, "WAITING"));
+    EXPECT_FALSE(is_sane(terminal_modes(run)));
+    std::size_t before = run.out.size();
+    kill(run.pid, signal_number);
+    ASSERT_TRUE(test::pty_finish(&run));
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number);
+    EXPECT_NE(run.out.find("\x1b[?1049l", before), std::string::npos) << "left the alternate screen";
+    EXPECT_TRUE(is_sane(terminal_modes(run)));
+    test::pty_close(&run);
+  }
+}
+
+TEST_F(TerminalPty, ACrashPutsTheTerminalBackFirst) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    put(30, 12, "WAITING");
+    keyboard_check(nullptr);
+    raise(SIGSEGV);
+    return 0;
+  }));
+  ASSERT_TRUE(test::pty_finish(&child));
+  EXPECT_FALSE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+  std::size_t shown = child.out.find("WAITING");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_NE(child.out.find("\x1b[?1049l", shown), std::string::npos);
+  EXPECT_TRUE(is_sane(terminal_modes(child)));
+}
+
+TEST_F(TerminalPty, AStopGivesTheTerminalBackAndTheScreenIsDrawnAgain) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    put(30, 12, "WAITING");
+    return wait_like_a_box();
+  }));
+  ASSERT_TRUE(test::pty_read_until(&child, "WAITING"));
+  std::size_t before = child.out.size();
+  // A test child has no job control around it, so the stop itself passes at once;
+  // what it leaves behind is what matters.
+  kill(child.pid, SIGTSTP);
+  ASSERT_TRUE(test::pty_read_until(&child, "\x1b[?1049l", before));
+  std::size_t left = child.out.find("\x1b[?1049l", before);
+  ASSERT_TRUE(test::pty_read_until(&child, "\x1b[?1049h", left));
+  std::size_t back = child.out.find("\x1b[?1049h", left);
+  EXPECT_TRUE(test::pty_read_until(&child, "WAITING", back)) << "drawn again";
+  EXPECT_FALSE(is_sane(terminal_modes(child)));
+  kill(child.pid, SIGTERM);
+  ASSERT_TRUE(test::pty_finish(&child));
+  EXPECT_TRUE(is_sane(terminal_modes(child)));
+}
+
+TEST_F(TerminalPty, TheSpeakerRingsTheBellWhenItTurnsOn) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    port_write(port::system_control, 3);
+    port_write(port::system_control, 3);  // still on
+    port_write(port::system_control, 1);  // off
+    port_write(port::system_control, 0);
+    port_write(port::system_control, 3);
+    terminal_host_stop();
+    return 0;
+  }));
+  ASSERT_TRUE(test::pty_finish(&child));
+  std::size_t bells = 0;
+  for (char c : child.out) bells += c == '\x07';
+  EXPECT_EQ(bells, 2u);
+}
+
+TEST_F(TerminalPty, WhatWasDrawnIsShownBeforeAFileIsOpened) {
+  char dir_template[] = "/tmp/cvx-pty-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  std::string dir = dir_template;
+  ASSERT_TRUE(test::pty_start(&child, {}, [dir] {
+    start_host_or_exit();
+    keyboard_check(nullptr);
+    put(10, 5, "EXPORTING");
+    if (chdir(dir.c_str()) != 0) return 91;
+    OutFile* file = out_create("OUT.TXT");
+    if (file == nullptr) return 92;
+    // No poll from here on: only the open can have shown it.
+    for (;;) pause();
+  }));
+  EXPECT_TRUE(test::pty_read_until(&child, "EXPORTING"));
+  kill(child.pid, SIGTERM);
+  ASSERT_TRUE(test::pty_finish(&child));
+  std::remove((dir + "/OUT.TXT").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(TerminalPty, AFlushSendsWhatChangedOnly) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    for (int row = 0; row < 25; ++row) {
+      std::string line;
+      for (int col = 0; col < 80; ++col) line += static_cast<char>('A' + (row * 80 + col) % 26);
+      put(0, row, line, static_cast<uint8_t>(1 + row % 15));
+    }
+    keyboard_check(nullptr);
+    test::child_report("full");
+    test::child_wait_command();
+    // Written many times over, shown once.
+    for (int i = 0; i < 1000; ++i) put(40, 12, i % 2 ? "#" : "@", 0x4F);
+    sleep_ms(20);
+    keyboard_check(nullptr);
+    test::child_report("one");
+    test::child_wait_command();
+    terminal_host_stop();
+    return 0;
+  }));
+  ASSERT_EQ(test::pty_next_report(&child), "full");
+  test::pty_drain(&child);
+  std::size_t full = child.out.size();
+  EXPECT_GT(full, 2000u);
+  test::pty_command(&child, "go");
+  ASSERT_EQ(test::pty_next_report(&child), "one");
+  test::pty_drain(&child);
+  std::size_t one = child.out.size() - full;
+  EXPECT_NE(child.out.find('#', full), std::string::npos);
+  EXPECT_LT(one, 64u) << testing::PrintToString(child.out.substr(full));
+  test::pty_command(&child, "end");
+  ASSERT_TRUE(test::pty_finish(&child));
+}
+
+TEST_F(TerminalPty, AnUndrivableTerminalGivesAReason) {
+  const char* terms[] = {"no-such-terminal-type", "dumb"};
+  for (const char* term : terms) {
+    SCOPED_TRACE(term);
+    PtyChild run;
+    PtyOptions options;
+    options.term = term;
+    ASSERT_TRUE(test::pty_start(&run, options, [] {
+      headless_reset();
+      std::string reason;
+      int result = terminal_host_start(&reason);
+      test::child_report(reason);
+      return result == 0 ? 0 : 7;
+    }));
+    std::string reason = test::pty_next_report(&run);
+    ASSERT_TRUE(test::pty_finish(&run));
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 7);
+    EXPECT_NE(reason.find(term), std::string::npos) << reason;
+    EXPECT_TRUE(is_sane(terminal_modes(run)));
+    test::pty_close(&run);
+  }
+}
+
+}  // namespace
+}  // namespace cvx
