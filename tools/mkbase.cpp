@@ -704,6 +704,11 @@ void write_generated(const Output& out, const char* dos_root, long messages, lon
     ++block_counts[random.below(static_cast<unsigned>(messages)) + 1];
   }
 
+  // Reply chains: a message answers the one before it now and then, and that one
+  // then names it as its answer.
+  std::vector<unsigned char> answers_previous(static_cast<std::size_t>(messages) + 2, 0);
+  for (long n = 2; n <= messages; ++n) answers_previous[static_cast<std::size_t>(n)] = random.below(3) == 0;
+
   std::FILE* headers = create(out, "", "MSGHDR.BBS");
   std::FILE* text = create(out, "", "MSGTXT.BBS");
   std::size_t next_block = 0;
@@ -720,41 +725,74 @@ void write_generated(const Output& out, const char* dos_root, long messages, lon
     auto put_string = [&](const char* s) {
       for (; *s; ++s) put(static_cast<unsigned char>(*s));
     };
-    if (random.below(4) == 0) {
+    auto put_line_end = [&]() {
+      unsigned pick = random.below(40);
+      if (pick == 0) put(0x8D);  // a soft return before the real one
+      put('\r');
+      if (pick < 20) put('\n');
+    };
+    if (random.below(3) == 0) {
       put(1);
       put_string("MSGID: 1:555/");
       put_string(std::to_string(n).c_str());
-      put('\r');
-    }
-    std::size_t column = 0, line_target = 50 + random.below(200);  // some lines run past 80 and wrap
-    while (written + 1 < size) {
-      const char* word = words[random.below(sizeof words / sizeof words[0])];
-      put_string(word);
-      column += std::strlen(word);
-      if (column >= line_target) {
-        put(random.below(8) == 0 ? 0x8D : '\r');
-        if (random.below(2) == 0) put('\n');
-        column = 0;
-        line_target = 50 + random.below(200);
-      } else {
-        put(' ');
+      put_string(" 5a5e");
+      put_string(std::to_string(n % 9973).c_str());
+      put_line_end();
+      if (random.below(2) == 0) {
+        put(1);
+        put_string("PID: Rivermouth Mailer 2.1");
+        put_line_end();
       }
+    }
+    // Lines of 20 to 79 characters, now and then a long paragraph that wraps, a kludge
+    // line in the middle or a line in colour.
+    while (written + 1 < size) {
+      unsigned kind = random.below(40);
+      if (kind == 0) {
+        put(1);
+        put_string("PATH: 555/1 555/2");
+        put_line_end();
+        continue;
+      }
+      std::size_t target = kind < 5 ? 100 + random.below(400) : 30 + random.below(50);
+      bool coloured = kind == 5;
+      if (coloured) put_string("\x1b[1;33m");
+      std::size_t column = 0;
+      for (;;) {
+        const char* word = words[random.below(sizeof words / sizeof words[0])];
+        std::size_t length = std::strlen(word);
+        if (column > 0 && column + 1 + length > target) break;
+        if (column > 0) put(' ');
+        put_string(word);
+        column += (column > 0 ? 1 : 0) + length;
+        if (column + 4 > target) break;
+      }
+      if (coloured) put_string("\x1b[0m");
+      put_line_end();
     }
     put_text_byte(blocks, in_block, '\r');
     std::size_t count = blocks.size() / block_bytes;
     write_bytes(text, blocks.data(), blocks.size());
 
+    static const char* const people[] = {"Pat Sample", "Lee Placeholder", "Sam Example", "Robin Testcase",
+                                        "Alex Dummy",  "Kim Fictional",   "Jo Nobody",   "Chris Imaginary"};
+    static const char* const topics[] = {"Modem settings", "Re: Door games", "Net mail routing", "File areas",
+                                         "Weekend meeting", "Lakeside club news", "Upload ratios", "Echo rules"};
     unsigned char h[header_bytes] = {};
     put16(h + 0, static_cast<unsigned long>(n));
-    put16(h + 2, n > 1 && random.below(3) == 0 ? static_cast<unsigned long>(n - 1) : 0);
+    put16(h + 2, answers_previous[static_cast<std::size_t>(n)] ? static_cast<unsigned long>(n - 1) : 0);
+    put16(h + 4, answers_previous[static_cast<std::size_t>(n) + 1] ? static_cast<unsigned long>(n + 1) : 0);
     put16(h + 8, next_block);
     put16(h + 10, count);
     next_block += count;
     if (next_block > 65535) fail("the text does not fit 65536 blocks; ask for fewer --text-bytes");
-    Field time{"12:34", -1}, date{"06-15-94", -1};
-    Field to{n % 5 == 0 ? "All" : "Sam Example", -1};
-    Field from{std::string(n % 2 ? "Pat Sample " : "Lee Placeholder ") + std::to_string(n % 97), -1};
-    Field subject{std::string("Topic number ") + std::to_string(n % 311), -1};
+    char clock[8], day[12];
+    std::snprintf(clock, sizeof clock, "%02u:%02u", random.below(24), random.below(60));
+    std::snprintf(day, sizeof day, "%02u-%02u-%02u", random.below(12) + 1, random.below(28) + 1, 90 + random.below(6));
+    Field time{clock, -1}, date{day, -1};
+    Field to{n % 5 == 0 ? std::string("All") : std::string(people[random.below(8)]), -1};
+    Field from{std::string(people[random.below(8)]) + " " + std::to_string(n % 97), -1};
+    Field subject{std::string(topics[random.below(8)]) + " " + std::to_string(n % 311), -1};
     put_field(h + 27, 5, time);
     put_field(h + 33, 8, date);
     put_field(h + 42, 35, to);

@@ -1,0 +1,443 @@
+// cvx_bench: times the export of the largest message base against the raw I/O floor.
+//
+//   cvx_bench --cvx PATH --mkbase PATH --floor PATH --work DIR [--rounds N] [--no-terminal]
+//
+// The bases (32767, 8000 and 1000 messages over 200 boards, the same text per message)
+// are written once into DIR and kept while mkbase stays the same. After one warm-up
+// run of everything, each round runs every case once, the order turning from round
+// to round, so that a slow moment of the machine falls on all cases alike. Ratios are
+// the medians of the ratios within each round.
+//
+// Internal: cvx_bench --time-child RESULT_FILE PROGRAM ARGS... runs the program on the
+// terminal it was given and writes its wall time and peak memory into RESULT_FILE.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int board_total = 200;
+constexpr long largest_base = 32767;
+constexpr long text_bytes_largest = 16 * 1000 * 1000;
+constexpr unsigned long long seed = 7;
+
+struct Run {
+  double seconds = 0;
+  long peak_kib = 0;
+  int status = 0;
+};
+
+double now_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "cvx_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Runs a program with its standard streams on files (so cvx runs headless), in a
+// directory, with CV set when given; waits for it and takes its resource use.
+Run run_program(const std::vector<std::string>& argv, const std::string& cwd, const std::string& cv,
+                const std::string& stderr_path) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  double start = now_seconds();
+  pid_t pid = fork();
+  if (pid < 0) fail("fork failed");
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (!cv.empty()) setenv("CV", cv.c_str(), 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) fail("wait4 failed");
+  Run run;
+  run.seconds = now_seconds() - start;
+  run.peak_kib = usage.ru_maxrss;
+  run.status = status;
+  return run;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+long long file_size(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+std::string file_stamp(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) fail("cannot find " + path);
+  return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+void make_directory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot make " + path);
+}
+
+struct Base {
+  long messages = 0;
+  std::string dir;
+  long long bytes = 0;  // of its five files
+};
+
+// A base of this many messages with the largest base's text per message, written
+// again only when mkbase or its arguments changed.
+Base make_base(const std::string& mkbase, const std::string& work, long messages) {
+  Base base;
+  base.messages = messages;
+  base.dir = work + "/base-" + std::to_string(messages);
+  long text_bytes = static_cast<long>(static_cast<long long>(text_bytes_largest) * messages / largest_base);
+  std::vector<std::string> argv = {mkbase,          "--generate",       "--messages", std::to_string(messages),
+                                   "--boards",      std::to_string(board_total), "--seed", std::to_string(seed),
+                                   "--text-bytes",  std::to_string(text_bytes),  base.dir};
+  std::string stamp = file_stamp(mkbase);
+  for (const std::string& a : argv) stamp += " " + a;
+  std::string stamp_path = base.dir + ".stamp";
+  if (read_text(stamp_path) != stamp) {
+    Run run = run_program(argv, "", "", work + "/mkbase.err");
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) fail("mkbase failed: " + read_text(work + "/mkbase.err"));
+    if (!write_text(stamp_path, stamp)) fail("cannot write " + stamp_path);
+  }
+  for (const char* name : {"MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"}) {
+    long long size = file_size(base.dir + "/" + name);
+    if (size < 0) fail("base file missing: " + base.dir + "/" + name);
+    base.bytes += size;
+  }
+  return base;
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> argv;
+  std::string cwd;
+  std::string cv;
+  long messages = 0;
+  std::vector<Run> runs;
+};
+
+void check_run(const Case& c, const Run& run, const std::string& stderr_path) {
+  if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+    fail(c.name + " ended with status " + std::to_string(run.status) + ": " + read_text(stderr_path));
+  }
+  // Headless, every box is also written to standard error; an error box means the
+  // export did not run to its end.
+  std::string said = read_text(stderr_path);
+  if (said.find("ERROR") != std::string::npos) fail(c.name + " reported: " + said);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::vector<double> seconds_of(const Case& c) {
+  std::vector<double> s;
+  for (const Run& r : c.runs) s.push_back(r.seconds);
+  return s;
+}
+
+long peak_of(const Case& c) {
+  long peak = 0;
+  for (const Run& r : c.runs) peak = std::max(peak, r.peak_kib);
+  return peak;
+}
+
+double median_ratio(const Case& a, const Case& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) r.push_back(a.runs[i].seconds / b.runs[i].seconds);
+  return median(r);
+}
+
+void print_row(const Case& c, long long output_bytes) {
+  std::vector<double> s = seconds_of(c);
+  double m = median(s);
+  std::printf("%-30s %8.1f %8.1f %8.1f %10.0f %8.1f %8.2f\n", c.name.c_str(), m * 1e3,
+              *std::min_element(s.begin(), s.end()) * 1e3, *std::max_element(s.begin(), s.end()) * 1e3,
+              static_cast<double>(c.messages) / m, static_cast<double>(output_bytes) / 1e6 / m,
+              static_cast<double>(peak_of(c)) / 1024.0);
+}
+
+const char* verdict(bool holds) { return holds ? "holds" : "MISSED"; }
+
+// ---- the terminal host in tmux ------------------------------------------------------
+
+int time_child(int argc, char** argv) {
+  // argv: --time-child RESULT PROGRAM ARGS...
+  if (argc < 4) return 2;
+  double start = now_seconds();
+  pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    execv(argv[3], argv + 3);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return 1;
+  double seconds = now_seconds() - start;
+  std::string text = std::to_string(seconds) + " " + std::to_string(usage.ru_maxrss) + " " + std::to_string(status) + "\n";
+  std::string partial = std::string(argv[2]) + ".part";
+  if (!write_text(partial, text)) return 1;
+  return rename(partial.c_str(), argv[2]) == 0 ? 0 : 1;
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) {
+    if (ch == '\'') q += "'\\''";
+    else q += ch;
+  }
+  return q + "'";
+}
+
+bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+// One run of cvx on an 80 x 25 tmux terminal. A control client presses Space every
+// few milliseconds, so that each box ends as soon as it is up instead of after its
+// wait; keys that reach the export itself are thrown away by it.
+bool run_in_tmux(const std::string& self, const Case& c, const std::string& work, Run* run) {
+  std::string session = "cvx-bench-" + std::to_string(getpid());
+  std::string result = work + "/tmux-result";
+  unlink(result.c_str());
+  std::string command = "cd " + shell_quote(c.cwd) + " && CV=" + shell_quote(c.cv) + " exec " + shell_quote(self) +
+                        " --time-child " + shell_quote(result);
+  for (const std::string& a : c.argv) command += " " + shell_quote(a);
+  std::string start = "tmux new-session -d -s " + session + " -x 80 -y 25 " + shell_quote(command);
+  if (std::system(start.c_str()) != 0) return false;
+  std::string attach = "tmux -C attach -t " + session + " >/dev/null 2>&1";
+  FILE* control = popen(attach.c_str(), "w");
+  double deadline = now_seconds() + 120;
+  while (file_size(result) < 0 && now_seconds() < deadline) {
+    if (control) {
+      std::fprintf(control, "send-keys -t %s Space\n", session.c_str());
+      std::fflush(control);
+    }
+    usleep(3000);
+  }
+  if (control) pclose(control);
+  std::system(("tmux kill-session -t " + session + " >/dev/null 2>&1").c_str());
+  std::istringstream in(read_text(result));
+  if (!(in >> run->seconds >> run->peak_kib >> run->status)) return false;
+  return WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--time-child") == 0) return time_child(argc, argv);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string cvx, mkbase, floor, work;
+  int rounds = 11;
+  bool terminal = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) fail("missing value after " + a);
+      return argv[++i];
+    };
+    if (a == "--cvx") cvx = value();
+    else if (a == "--mkbase") mkbase = value();
+    else if (a == "--floor") floor = value();
+    else if (a == "--work") work = value();
+    else if (a == "--rounds") rounds = std::atoi(value().c_str());
+    else if (a == "--no-terminal") terminal = false;
+    else fail("unknown argument " + a);
+  }
+  if (cvx.empty() || mkbase.empty() || floor.empty() || work.empty() || rounds < 1) {
+    std::fprintf(stderr, "usage: cvx_bench --cvx PATH --mkbase PATH --floor PATH --work DIR [--rounds N] [--no-terminal]\n");
+    return 2;
+  }
+  char resolved[4096];
+  if (!realpath(work.c_str(), resolved)) {
+    make_directory(work);
+    if (!realpath(work.c_str(), resolved)) fail("cannot find " + work);
+  }
+  work = resolved;
+  for (std::string* p : {&cvx, &mkbase, &floor}) {
+    if (!realpath(p->c_str(), resolved)) fail("cannot find " + *p);
+    *p = resolved;
+  }
+  char self[4096];
+  ssize_t self_length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (self_length <= 0) fail("cannot find this program");
+  self[self_length] = '\0';
+
+  std::vector<Base> bases;
+  for (long messages : {1000L, 8000L, largest_base}) bases.push_back(make_base(mkbase, work, messages));
+  const Base& largest = bases.back();
+
+  std::string single_dir = work + "/out-single", multi_dir = work + "/out-multi", floor_dir = work + "/out-floor";
+  for (const std::string* d : {&single_dir, &multi_dir, &floor_dir}) make_directory(*d);
+  std::string err = work + "/run.err";
+
+  // The single-file export of the largest base sets how much the floor writes.
+  Case single{"single file (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, single_dir, largest.dir,
+              largest.messages, {}};
+  Run first = run_program(single.argv, single.cwd, single.cv, err);
+  check_run(single, first, err);
+  long long output_bytes = file_size(single_dir + "/ALL.TXT");
+  if (output_bytes <= 0) fail("the export wrote nothing");
+
+  Case multi{"per board (-B * -MULTIPLE)", {cvx, "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", "BOARD.TXT"}, multi_dir,
+             largest.dir, largest.messages, {}};
+  Case floor_case{"floor (read once, write once)", {floor, largest.dir, floor_dir + "/FLOOR.TXT",
+                  std::to_string(output_bytes)}, "", "", largest.messages, {}};
+  Case empty{"no board (start and end only)", {cvx, "EXPORT", "-OUT", "NONE.TXT"}, single_dir, largest.dir, 0, {}};
+  std::vector<Case> scale;
+  for (const Base& b : bases) {
+    if (b.messages == largest.messages) continue;
+    std::string dir = work + "/out-" + std::to_string(b.messages);
+    make_directory(dir);
+    scale.push_back({std::to_string(b.messages) + " messages, single file",
+                     {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, dir, b.dir, b.messages, {}});
+  }
+
+  std::vector<Case*> cases = {&floor_case, &single, &multi, &empty};
+  for (Case& c : scale) cases.push_back(&c);
+  // Warm-up: page cache, binaries, output files of the right size.
+  for (Case* c : cases) check_run(*c, run_program(c->argv, c->cwd, c->cv, err), err);
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      Case* c = cases[(k + static_cast<std::size_t>(round)) % cases.size()];
+      Run run = run_program(c->argv, c->cwd, c->cv, err);
+      check_run(*c, run, err);
+      c->runs.push_back(run);
+    }
+  }
+  long long multi_bytes = 0;
+  for (int b = 1; b <= board_total; ++b) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/BOARD%03d.TXT", b);
+    long long size = file_size(multi_dir + name);
+    if (size > 0) multi_bytes += size;
+  }
+
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  std::printf("CVX export benchmark: %ld messages over %d boards, base %.1f MB, single-file output %.1f MB,\n",
+              largest.messages, board_total, static_cast<double>(largest.bytes) / 1e6,
+              static_cast<double>(output_bytes) / 1e6);
+  std::printf("%d rounds after a warm-up, %ld cores (nproc)\n\n", rounds, cores);
+  std::printf("%-30s %8s %8s %8s %10s %8s %8s\n", "", "median", "min", "max", "msg/s", "MB/s", "peak");
+  std::printf("%-30s %8s %8s %8s %10s %8s %8s\n", "", "ms", "ms", "ms", "", "out", "MB RSS");
+  print_row(floor_case, output_bytes);
+  print_row(single, output_bytes);
+  print_row(multi, multi_bytes);
+  print_row(empty, 0);
+  std::printf("\n");
+
+  double single_ratio = median_ratio(single, floor_case), multi_ratio = median_ratio(multi, floor_case);
+  std::printf("single file / floor   %5.2f x   (target 4.0 x: %s)\n", single_ratio, verdict(single_ratio <= 4.0));
+  std::printf("per board / floor     %5.2f x   (target 5.0 x: %s)\n", multi_ratio, verdict(multi_ratio <= 5.0));
+  std::printf("per board / single    %5.2f x\n\n", median_ratio(multi, single));
+
+  // Cost per message: the whole run, and the run less the median run that exports no
+  // board (start, screens and end).
+  double fixed = median(seconds_of(empty));
+  std::printf("cost per message, single file      whole run   less start/end   peak RSS\n");
+  std::vector<const Case*> by_size;
+  for (const Case& c : scale) by_size.push_back(&c);
+  by_size.push_back(&single);
+  double first_net = 0, last_net = 0;
+  long first_peak = 0, last_peak = 0, max_peak = 0;
+  for (const Case* c : by_size) {
+    double m = median(seconds_of(*c));
+    double net = (m - fixed) / static_cast<double>(c->messages);
+    std::printf("  %6ld messages                 %8.2f us    %8.2f us   %6.2f MB\n", c->messages,
+                m / static_cast<double>(c->messages) * 1e6, net * 1e6, static_cast<double>(peak_of(*c)) / 1024.0);
+    if (c == by_size.front()) {
+      first_net = net;
+      first_peak = peak_of(*c);
+    }
+    last_net = net;
+    last_peak = peak_of(*c);
+  }
+  max_peak = std::max(peak_of(single), peak_of(multi));
+  bool flat_cost = last_net <= first_net * 1.25 && first_net <= last_net * 1.25;
+  bool flat_memory = last_peak <= first_peak + 512;
+  std::printf("cost per message flat 1000 -> 32767 (within 25%%, less start/end): %s\n", verdict(flat_cost));
+  std::printf("peak RSS at most 8 MB (%.2f MB): %s; flat as the base grows (+%.2f MB): %s\n",
+              static_cast<double>(max_peak) / 1024.0, verdict(max_peak <= 8 * 1024),
+              static_cast<double>(last_peak - first_peak) / 1024.0, verdict(flat_memory));
+
+  if (!terminal) return 0;
+  std::printf("\n");
+  if (!have_tmux()) {
+    std::printf("terminal host: tmux not found, not measured\n");
+    return 0;
+  }
+  // Terminal against headless, each less its own run that exports no board, which
+  // holds the same boxes and window animation.
+  Case term_single = single, term_empty = empty;
+  term_single.runs.clear();
+  term_empty.runs.clear();
+  Case head_single = single, head_empty = empty;
+  head_single.runs.clear();
+  head_empty.runs.clear();
+  Run warm;
+  if (!run_in_tmux(self, term_single, work, &warm)) {
+    std::printf("terminal host: the run in tmux did not finish cleanly, not measured\n");
+    return 0;
+  }
+  int term_rounds = std::max(3, rounds / 2);
+  for (int round = 0; round < term_rounds; ++round) {
+    Run run;
+    if (!run_in_tmux(self, term_single, work, &run)) fail("a run in tmux failed");
+    term_single.runs.push_back(run);
+    if (!run_in_tmux(self, term_empty, work, &run)) fail("a run in tmux failed");
+    term_empty.runs.push_back(run);
+    head_single.runs.push_back(run_program(single.argv, single.cwd, single.cv, err));
+    head_empty.runs.push_back(run_program(empty.argv, empty.cwd, empty.cv, err));
+  }
+  double term_net = median(seconds_of(term_single)) - median(seconds_of(term_empty));
+  double head_net = median(seconds_of(head_single)) - median(seconds_of(head_empty));
+  double overhead = term_net / head_net - 1;
+  std::printf("terminal host in tmux (80 x 25), %d rounds, boxes ended by keys:\n", term_rounds);
+  std::printf("  single file %.1f ms, no board %.1f ms; headless %.1f ms and %.1f ms\n",
+              median(seconds_of(term_single)) * 1e3, median(seconds_of(term_empty)) * 1e3,
+              median(seconds_of(head_single)) * 1e3, median(seconds_of(head_empty)) * 1e3);
+  std::printf("  export alone: terminal %.1f ms, headless %.1f ms, overhead %+.1f %% (target 10 %%: %s)\n",
+              term_net * 1e3, head_net * 1e3, overhead * 100, verdict(overhead <= 0.10));
+  return 0;
+}
