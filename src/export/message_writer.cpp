@@ -1,6 +1,5 @@
 #include "export/message_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace cvx {
@@ -43,11 +42,34 @@ constexpr struct ByteTable {
 
 bool is_ascii_letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
-void write_snprintf_line(OutFile* out, const char* text, int length, std::size_t room) {
-  if (length < 0) return;
-  std::size_t n = static_cast<std::size_t>(length);
-  out_write(out, text, n < room ? n : room - 1);
-}
+// The longest block: both separators, the labels, a board name of 127, the fields at
+// their capacities and numbers of up to six characters.
+constexpr std::size_t header_block_room = 1024;
+
+struct Appender {
+  char* at;
+  void bytes(const char* from, std::size_t n) {
+    std::memcpy(at, from, n);
+    at += n;
+  }
+  template <std::size_t n>
+  void text(const char (&literal)[n]) {
+    bytes(literal, n - 1);
+  }
+  void field(int length, const char* chars) { bytes(chars, static_cast<std::size_t>(length)); }
+  // As %d or %u would write it.
+  void number(long value) {
+    char digits[24];
+    char* d = digits + sizeof digits;
+    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+      *--d = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--d = '-';
+    bytes(d, static_cast<std::size_t>(digits + sizeof digits - d));
+  }
+};
 
 // The pending line and its line end, in one write; `line` has room past 80.
 void write_pending_line(OutFile* out, BodyState* s) {
@@ -67,29 +89,45 @@ void reset_body(BodyState* s) {
 
 void write_header_block(OutFile* out, const MsgHeader& h, const BoardRecord& board, unsigned position,
                         unsigned count) {
-  char text[board_record_bytes + 96];
-  int n;
-  out_write(out, separators.double_line, sizeof separators.double_line);
-  n = std::snprintf(text, sizeof text, "Message : #%d - %-.*s (%u of %u) \n", h.number, field_length(board.name),
-                    board.name.chars, position, count);
-  write_snprintf_line(out, text, n, sizeof text);
-  n = std::snprintf(text, sizeof text, "   Date : %-.*s %-.*s\n", field_length(h.date_text), h.date_text.chars,
-                    field_length(h.time_text), h.time_text.chars);
-  write_snprintf_line(out, text, n, sizeof text);
-  n = std::snprintf(text, sizeof text, "   From : %-.*s\n", field_length(h.from_name), h.from_name.chars);
-  write_snprintf_line(out, text, n, sizeof text);
-  n = std::snprintf(text, sizeof text, "     To : %-.*s\n", field_length(h.to_name), h.to_name.chars);
-  write_snprintf_line(out, text, n, sizeof text);
-  n = std::snprintf(text, sizeof text, "Subject : %-.*s\n", field_length(h.subject), h.subject.chars);
-  write_snprintf_line(out, text, n, sizeof text);
+  // Formatted by hand into one buffer and written at once: the block is the same
+  // for every message and printf's machinery would cost more than the text itself.
+  char block[header_block_room];
+  Appender a{block};
+  a.bytes(separators.double_line, sizeof separators.double_line);
+  a.text("Message : #");
+  a.number(h.number);
+  a.text(" - ");
+  a.field(field_length(board.name), board.name.chars);
+  a.text(" (");
+  a.number(static_cast<long>(position));
+  a.text(" of ");
+  a.number(static_cast<long>(count));
+  a.text(") \n   Date : ");
+  a.field(field_length(h.date_text), h.date_text.chars);
+  a.text(" ");
+  a.field(field_length(h.time_text), h.time_text.chars);
+  a.text("\n   From : ");
+  a.field(field_length(h.from_name), h.from_name.chars);
+  a.text("\n     To : ");
+  a.field(field_length(h.to_name), h.to_name.chars);
+  a.text("\nSubject : ");
+  a.field(field_length(h.subject), h.subject.chars);
+  a.text("\n");
   if (h.prev_reply != 0 || h.next_reply != 0) {
-    int used = std::snprintf(text, sizeof text, "Replies : ");
-    if (h.prev_reply != 0) used += std::snprintf(text + used, sizeof text - used, "#%u <-", unsigned{h.prev_reply});
-    if (h.next_reply != 0) used += std::snprintf(text + used, sizeof text - used, "-> #%u", unsigned{h.next_reply});
-    used += std::snprintf(text + used, sizeof text - used, "\n");
-    write_snprintf_line(out, text, used, sizeof text);
+    a.text("Replies : ");
+    if (h.prev_reply != 0) {
+      a.text("#");
+      a.number(h.prev_reply);
+      a.text(" <-");
+    }
+    if (h.next_reply != 0) {
+      a.text("-> #");
+      a.number(h.next_reply);
+    }
+    a.text("\n");
   }
-  out_write(out, separators.single_line, sizeof separators.single_line);
+  a.bytes(separators.single_line, sizeof separators.single_line);
+  out_write(out, block, static_cast<std::size_t>(a.at - block));
 }
 
 void wrap_line(OutFile* out, BodyState* s) {
@@ -108,36 +146,66 @@ void wrap_line(OutFile* out, BodyState* s) {
   s->line_length = static_cast<uint16_t>(body_line_limit - p);
 }
 
-void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int count, bool include_kludges) {
-  for (int i = 0; i < count; ++i) {
-    uint8_t b = bytes[i];
-    switch (byte_table.of[b]) {
-      case cr_byte:
-        if (!s->in_kludge) write_pending_line(out, s);
-        s->in_kludge = false;
-        continue;
-      case kludge_byte:
-        if (!include_kludges) s->in_kludge = true;
-        continue;
-      case dropped_byte:
-        continue;
-      case escape_byte:
-        s->in_escape = true;
-        continue;
-      default:
-        break;
+namespace {
+
+// One byte by the rules, in whatever state the body is.
+void body_byte(OutFile* out, BodyState* s, uint8_t b, bool include_kludges) {
+  switch (byte_table.of[b]) {
+    case cr_byte:
+      if (!s->in_kludge) write_pending_line(out, s);
+      s->in_kludge = false;
+      return;
+    case kludge_byte:
+      if (!include_kludges) s->in_kludge = true;
+      return;
+    case dropped_byte:
+      return;
+    case escape_byte:
+      s->in_escape = true;
+      return;
+    default:
+      break;
+  }
+  if (s->in_escape) {
+    // A letter ends the sequence and goes with it; a blank ends it and stays.
+    if (b != ' ') {
+      if (is_ascii_letter(b)) s->in_escape = false;
+      return;
     }
-    if (s->in_escape) {
-      // A letter ends the sequence and goes with it; a blank ends it and stays.
-      if (b != ' ') {
-        if (is_ascii_letter(b)) s->in_escape = false;
-        continue;
-      }
-      s->in_escape = false;
-    }
-    if (s->in_kludge || b == 0) continue;
-    s->line[s->line_length++] = static_cast<char>(b);
+    s->in_escape = false;
+  }
+  if (s->in_kludge || b == 0) return;
+  s->line[s->line_length++] = static_cast<char>(b);
+  if (s->line_length == body_line_limit) wrap_line(out, s);
+}
+
+// Appends a run of plain text, wrapping at every 80th character.
+void append_run(OutFile* out, BodyState* s, const uint8_t* run, std::size_t n) {
+  while (n > 0) {
+    std::size_t room = body_line_limit - s->line_length;
+    std::size_t take = n < room ? n : room;
+    std::memcpy(s->line + s->line_length, run, take);
+    s->line_length = static_cast<uint16_t>(s->line_length + take);
+    run += take;
+    n -= take;
     if (s->line_length == body_line_limit) wrap_line(out, s);
+  }
+}
+
+}  // namespace
+
+void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int count, bool include_kludges) {
+  const uint8_t* p = bytes;
+  const uint8_t* end = bytes + count;
+  while (p < end) {
+    if (!s->in_kludge && !s->in_escape) {
+      // Most text is plain characters: take them as a whole run.
+      const uint8_t* run = p;
+      while (p < end && byte_table.of[*p] == text_byte && *p != 0) ++p;
+      if (p != run) append_run(out, s, run, static_cast<std::size_t>(p - run));
+      if (p == end) break;
+    }
+    body_byte(out, s, *p++, include_kludges);
   }
 }
 
