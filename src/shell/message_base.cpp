@@ -1,0 +1,118 @@
+#include "shell/message_base.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/pc.h"
+#include "shell/message_box.h"
+
+namespace cvx {
+namespace {
+
+constexpr std::size_t config_record_size = 3186;
+constexpr std::size_t message_base_path_at = 995;
+constexpr std::size_t message_base_path_room = 60;  // the field ends before 1056
+constexpr std::size_t system_path_at = 1056;
+
+// Multiples of the records walked through: 256 index entries, 4 headers, 8 blocks.
+constexpr std::size_t index_buffer_size = 768;
+constexpr std::size_t header_buffer_size = 748;
+constexpr std::size_t text_buffer_size = 2048;
+
+MessageBaseFiles files;
+
+void show_error(const char* message) {
+  const char* lines[] = {"ERROR", "", message};
+  show_message_box(box_frame_attr, box_text_attr, 3, lines, -5);
+}
+
+void show_file_error(const std::string& path) {
+  const char* lines[] = {"FILE ERROR", "", "Unable To Open File", "", path.c_str()};
+  show_message_box(box_frame_attr, box_text_attr, 5, lines, -5);
+}
+
+// A directory text ready to have a file name appended: empty stays empty (the current
+// directory), anything else ends in a separator.
+std::string prepared_directory(const char* text, std::size_t length) {
+  std::string directory(text, length);
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '\\';
+  return directory;
+}
+
+// The counted text of a configuration field, ending early at a NUL.
+std::string field_directory(const unsigned char* record, std::size_t count_at, std::size_t room) {
+  std::size_t count = record[count_at];
+  if (count > room) count = room;
+  const char* text = reinterpret_cast<const char*>(record + count_at + 1);
+  const void* nul = std::memchr(text, '\0', count);
+  if (nul) count = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  return prepared_directory(text, count);
+}
+
+// Opens one file of the base; shows the file error box when it cannot.
+bool open_into(InFile** slot, const std::string& directory, const char* name) {
+  std::string path = directory + name;
+  *slot = in_open(path.c_str());
+  if (!*slot) {
+    show_file_error(path);
+    return false;
+  }
+  return true;
+}
+
+// Reads "CONFIG.CV" into the two directories; false after its error box.
+bool read_configuration(std::string* system_directory, std::string* message_base_directory) {
+  auto* record = static_cast<unsigned char*>(pc_alloc(config_record_size));
+  if (!record) {
+    show_error("Insufficient Memory Available");
+    return false;
+  }
+  const char* cv = std::getenv("CV");
+  std::string path = (cv ? prepared_directory(cv, std::strlen(cv)) : std::string()) + "CONFIG.CV";
+  InFile* config = in_open(path.c_str());
+  if (!config) {
+    pc_free(record);
+    show_file_error(path);
+    return false;
+  }
+  std::size_t got = in_read(config, record, config_record_size);
+  in_close(config);
+  if (got < config_record_size) {
+    pc_free(record);
+    show_error("Unable To Read Configuration");
+    return false;
+  }
+  *system_directory = field_directory(record, system_path_at, config_record_size - system_path_at - 1);
+  *message_base_directory = field_directory(record, message_base_path_at, message_base_path_room);
+  pc_free(record);
+  return true;
+}
+
+}  // namespace
+
+MessageBaseFiles& message_base() { return files; }
+
+int load_configuration() {
+  std::string system_directory, message_base_directory;
+  if (!read_configuration(&system_directory, &message_base_directory)) return -1;
+  if (!open_into(&files.board_file, system_directory, "MESSAGES.CV")) return -1;
+  if (!open_into(&files.info_file, message_base_directory, "MSGINFO.BBS")) return -1;
+  if (!open_into(&files.index_file, message_base_directory, "MSGIDX.BBS")) return -1;
+  in_set_buffer(files.index_file, index_buffer_size);
+  if (!open_into(&files.header_file, message_base_directory, "MSGHDR.BBS")) return -1;
+  in_set_buffer(files.header_file, header_buffer_size);
+  if (!open_into(&files.text_file, message_base_directory, "MSGTXT.BBS")) return -1;
+  in_set_buffer(files.text_file, text_buffer_size);
+  return 0;
+}
+
+void close_message_base() {
+  InFile** order[] = {&files.info_file, &files.index_file, &files.header_file, &files.text_file, &files.board_file};
+  for (InFile** file : order) {
+    if (*file) in_close(*file);
+    *file = nullptr;
+  }
+}
+
+}  // namespace cvx
