@@ -1,0 +1,307 @@
+// EXPORT runs of the built cvx on small bases, every output file compared byte for byte.
+//
+// The expected files under expected/ are kept readable: UTF-8 for the code page 437
+// bytes and LF line ends. Each is turned into the exact bytes cvx must write (code page
+// 437, CR LF) before the comparison, so any stray byte in the output still shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "shell/texts.h"
+#include "support/run_binary.h"
+#include "support/temp_files.h"
+
+namespace cvx {
+namespace {
+
+using test::cvx_binary;
+using test::list_dir;
+using test::make_base;
+using test::read_file;
+using test::run_binary;
+using test::RunResult;
+using test::TempDir;
+
+// UTF-8 text with LF line ends to the bytes of a text-mode file in code page 437.
+std::string as_written(const std::string& utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char u = static_cast<unsigned char>(utf8[i]);
+    if (u < 0x80) {
+      if (u == '\n') bytes += '\r';
+      bytes += static_cast<char>(u);
+      ++i;
+      continue;
+    }
+    int extra = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : 1;
+    char32_t cp = u & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(extra) + 1;
+    int found = '?';
+    for (int b = 128; b < 256; ++b) {
+      if (cp437_to_unicode(static_cast<uint8_t>(b)) == cp) found = b;
+    }
+    bytes += static_cast<char>(found);
+  }
+  return bytes;
+}
+
+std::string expected(const std::vector<std::string>& pieces) {
+  std::string text;
+  for (const std::string& piece : pieces) {
+    std::string part = read_file(CVX_SOURCE_DIR "/tests/e2e/expected/" + piece);
+    EXPECT_NE(part, "<missing>") << piece;
+    text += part;
+  }
+  return as_written(text);
+}
+
+std::string box_text(int count, const char* const* lines) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line = cp437_to_utf8(lines[i]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string notices() { return box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines); }
+const std::string success = "\nMessage Export Successful.  Exiting...\n\n";
+std::string error_box(const std::string& message) { return "ERROR\n\n" + message + "\n"; }
+
+// Three boards: 1 and 2 with messages (a deleted one among them), 3 without any.
+const char basic_base[] = R"(
+board 1 "General Chat"
+board 2 "Sysop Corner"
+board 3 "Empty Board"
+
+message 1 1
+  from "Pat Sample"
+  to "All"
+  subject "Hello"
+  date "03-14-94"
+  time "09:12"
+  next 3
+  text "\x01MSGID: 1:555/1 1\r"
+  line "Hi there."
+  line ""
+  line "Bye."
+end
+
+message 2 2
+  from "Harbour Lights Sysop"
+  to "Pat Sample"
+  subject "Colours"
+  date "03-14-94"
+  time "23:55"
+  next 6
+  text "\e[1;31mRed\e"
+  break
+  text "[0m text and \e[0 ok\r"
+  text "one\x8d\ntwo\r\n"
+end
+
+message 3 1
+  from "Lee Placeholder"
+  to "Pat Sample"
+  subject "Re: Hello"
+  date "03-15-94"
+  time "20:03"
+  prev 1
+  line "abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd xxxxxxxxxxxxxxxxxxxxxxxxx"
+  line "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB"
+  line " starts with a blank"
+end
+
+message 4 1
+  deleted
+  from "Pat Sample"
+  subject "Never exported"
+  line "gone"
+end
+
+message 5 1
+  from "Renée Exemple"
+  to "All"
+  subject "Café ½"
+  date "03-16-94"
+  time "08:30"
+  line "Grüße aus Lakeside! £5 ░▒▓█"
+  text "no line end at the last line"
+end
+
+message 6 2
+  from "Pat Sample"
+  to "Harbour Lights Sysop"
+  subject "Re: Colours"
+  date "03-17-94"
+  time "10:05"
+  prev 2
+  next 7
+  line "Thanks."
+end
+)";
+
+class ExportEndToEnd : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string cv;
+  void SetUp() override {
+    ASSERT_FALSE(dir.path.empty());
+    cv = dir / "bbs";
+  }
+  void make(const std::string& description) { ASSERT_EQ(make_base(dir.path, description), 0); }
+  // cvx EXPORT with these options, run in the scratch directory.
+  RunResult run(std::vector<std::string> options) {
+    options.insert(options.begin(), "EXPORT");
+    return run_binary(cvx_binary, options, {{"CV", cv.c_str()}}, dir.path);
+  }
+  std::string out(const std::string& name) { return read_file(dir / name); }
+};
+
+TEST_F(ExportEndToEnd, OneFileForAllBoards) {
+  make(basic_base);
+  RunResult r = run({"-B", "*", "-OUT", "all.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, notices() + success);
+  // The name is stored in upper case.
+  EXPECT_EQ(list_dir(dir.path), "ALL.TXT base.txt bbs");
+  EXPECT_EQ(out("ALL.TXT"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt",
+                                      "basic/msg6.txt"}));
+}
+
+TEST_F(ExportEndToEnd, OneFilePerBoardAndNoneForABoardWithoutMessages) {
+  make(basic_base);
+  // Without the directory the first board's file cannot be made.
+  RunResult r = run({"-MULTIPLE", "-B", "1;2;3", "-OUT", "export\\messages.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, notices() + error_box("Unable To Create Output File"));
+  EXPECT_EQ(list_dir(dir.path), "base.txt bbs");
+  test::make_dir(dir / "EXPORT");
+  r = run({"-MULTIPLE", "-B", "1;2;3", "-OUT", "export\\messages.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(list_dir(dir / "EXPORT"), "MESSAG001.TXT MESSAG002.TXT");
+  EXPECT_EQ(out("EXPORT/MESSAG001.TXT"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt"}));
+  EXPECT_EQ(out("EXPORT/MESSAG002.TXT"), expected({"basic/msg2.txt", "basic/msg6.txt"}));
+}
+
+TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
+  make(basic_base);
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {{"-B", "1", "-K"}, {"basic/msg1_kludge.txt", "basic/msg3.txt", "basic/msg5.txt"}},
+      {{"-B", "1;2", "-FROM", "lee"}, {"basic/msg3.txt"}},
+      {{"-B", "*", "-TO", "sysop"}, {"basic/msg6.txt"}},
+      {{"-B", "0x1", "-SUBJECT", "caf"}, {"basic/msg5.txt"}},
+      {{"-B", "1", "-SUBJECT", "Hello, world"}, {}},  // longer than the subject: never
+      {{"-B", "1,2", "-FIRST", "2", "-LAST", "5"}, {"basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt"}},
+      {{"-B", "2", "-FIRST", "100", "-LAST", "50"}, {}},
+      {{"-B", "3;300"}, {}},  // no messages, or no such board: an empty file
+      {{"-USER", "nobody", "-THREADS", "-B", "02"}, {"basic/msg2.txt", "basic/msg6.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.push_back("-OUT");
+    options.push_back("OUT.TXT");
+    RunResult r = run(options);
+    EXPECT_EQ(r.status, 0) << options[1];
+    EXPECT_EQ(r.err, notices() + success) << options[1];
+    EXPECT_EQ(out("OUT.TXT"), expected(c.pieces)) << options[1] << " " << options[2];
+  }
+}
+
+TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
+  make(basic_base);
+  std::string export_help;
+  {
+    RunResult r = run({});
+    EXPECT_EQ(r.status, 2);
+    ASSERT_EQ(r.err.rfind(notices(), 0), 0u);
+    export_help = r.err.substr(notices().size());
+    EXPECT_EQ(export_help.rfind("EXPORT Messages To Text File(s)\n", 0), 0u) << export_help;
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::string box;
+  } cases[] = {
+      {{"-B", "1"}, error_box("No Output Filename Specified")},
+      {{"-B", "1", "-OUT"}, error_box("No Output Filename Specified")},
+      {{"-B", "1", "-OUT", ""}, error_box("No Output Filename Specified")},
+      {{"-T", "x", "-OUT", "X.TXT"}, export_help},
+      {{"1", "-OUT", "X.TXT"}, export_help},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.options);
+    EXPECT_EQ(r.status, 2) << c.options[0];
+    EXPECT_EQ(r.err, notices() + c.box) << c.options[0];
+  }
+  EXPECT_EQ(list_dir(dir.path), "base.txt bbs");
+}
+
+// A board whose count says more than its index holds, a header beyond the end of its
+// file, a text that ends early, and a MSGINFO too short to read.
+TEST_F(ExportEndToEnd, ADamagedBaseStopsWithItsErrorAndKeepsWhatWasWritten) {
+  const std::string one_message = R"(
+board 1 "General Chat"
+message 1 1
+  from "Pat Sample"
+  to "All"
+  subject "Hello"
+  date "03-14-94"
+  time "09:12"
+  next 3
+  text "\x01MSGID: 1:555/1 1\r"
+  line "Hi there."
+  line ""
+  line "Bye."
+end
+)";
+  const std::string header1 = expected({"basic/msg1.txt"});
+  struct Case {
+    std::string extra;
+    std::string message;
+    std::string written;  // the output file afterwards; "<missing>" when none was made
+  } cases[] = {
+      {"active 1 2\n", "Unexpected End Of MSGIDX File", ""},
+      {"index 9 1\n", "Unexpected End Of MSGHDR File", ""},
+      {"truncate MSGTXT.BBS 200\n", "Unexpected End Of MSGTXT File", ""},
+      {"truncate MSGINFO.BBS 405\n", "Unable to read MSGINFO file", "<missing>"},
+  };
+  // With "active 1 2" the first message is written before the index runs out, and
+  // its header block says "of 2".
+  std::string first_of_two = header1;
+  first_of_two.replace(first_of_two.find("(1 of 3)"), 8, "(1 of 2)");
+  cases[0].written = first_of_two;
+  cases[1].written = first_of_two;
+  // The header block reached the file; the body did not (its only block is cut short).
+  cases[2].written = header1.substr(0, header1.find("Hi there."));
+  cases[2].written.replace(cases[2].written.find("(1 of 3)"), 8, "(1 of 1)");
+  for (const Case& c : cases) {
+    TempDir fresh;
+    ASSERT_EQ(make_base(fresh.path, one_message + c.extra), 0);
+    std::string base = fresh / "bbs";
+    RunResult r = run_binary(cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, {{"CV", base.c_str()}}, fresh.path);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, notices() + error_box(c.message)) << c.message;
+    EXPECT_EQ(read_file(fresh / "OUT.TXT"), c.written) << c.message;
+  }
+}
+
+TEST_F(ExportEndToEnd, OutputThatCannotBeCreatedOrWrittenIsAnError) {
+  make(basic_base);
+  RunResult r = run({"-B", "1", "-OUT", "NO\\SUCH\\DIR\\OUT.TXT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, notices() + error_box("Unable To Create Output File"));
+
+  r = run({"-B", "1", "-OUT", "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, notices() + error_box("Unable To Write Output File"));
+}
+
+}  // namespace
+}  // namespace cvx
