@@ -86,6 +86,23 @@ TEST_F(ProgramTest, EveryOutcomePutsTheDosScreenBackAndClosesTheFiles) {
   }
 }
 
+// The notices wait 5 and 10 seconds and the help 60 (as ticks, seconds * 182 / 10); a
+// key typed ahead ends the first notice and is thrown away with it.
+TEST_F(ProgramTest, TheNoticesAndTheHelpWaitTheirTimesAndAKeyEndsOnlyTheFirst) {
+  ScopedEnv cv("CV", "/nowhere");
+  EXPECT_EQ(run({}), 0);
+  unsigned all = headless_ticks_run();
+  EXPECT_GE(all, 91u + 182u + 1092u);
+  EXPECT_LE(all, 91u + 182u + 1092u + 6u);
+
+  headless_reset();
+  headless_type_text("xy");
+  EXPECT_EQ(run({}), 0);
+  unsigned without_first = headless_ticks_run();
+  EXPECT_GE(without_first, 182u + 1092u);
+  EXPECT_LE(without_first, 182u + 1092u + 6u);
+}
+
 TEST_F(ProgramTest, NoMemoryToSaveTheScreenEndsAtOnceWith255) {
   std::string before = test::screen_bytes();
   ScopedEnv cv("CV", "/nowhere");
