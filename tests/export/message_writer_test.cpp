@@ -93,7 +93,8 @@ TEST_F(MessageWriterTest, BodyBytesFollowTheLineRules) {
       {"79 and a CR do not wrap", {letters(79) + "\r"}, false, letters(79) + "\n\n"},
       {"wrap carries across blocks", {letters(50), " " + letters(40) + "\r"}, false,
        letters(50) + " \n" + letters(40) + "\n\n"},
-      {"a long run wraps every 80", {letters(170)}, false, eighty + "\n" + letters(80) + "\n" + letters(10) + "\n\n"},
+      {"a long run wraps every 80", {letters(170)}, false,
+       letters(170).substr(0, 80) + "\n" + letters(170).substr(80, 80) + "\n" + letters(170).substr(160) + "\n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(body_of(c.blocks, c.include_kludges), c.lines) << c.name;
 }

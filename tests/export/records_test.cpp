@@ -88,13 +88,15 @@ TEST_F(RecordsTest, HeadersAreFoundByNumber) {
   }
   base.open(dir);
   MsgHeader h;
-  for (int16_t number : {5, 1, 2}) {
+  for (int16_t number : {int16_t{5}, int16_t{1}, int16_t{2}}) {
     ASSERT_EQ(read_header(number, &h), 0) << number;
     EXPECT_EQ(h.number, number);
     EXPECT_EQ(text_of(h.subject.count, h.subject.chars), "Subject " + std::to_string(number));
   }
   // Number 0 and below lie before the file; 6 lies past it.
-  for (int16_t number : {0, -1, -2, -32768, 6, 32767}) EXPECT_EQ(read_header(number, &h), -1) << number;
+  for (int number : {0, -1, -2, -32768, 6, 32767}) {
+    EXPECT_EQ(read_header(static_cast<int16_t>(number), &h), -1) << number;
+  }
 }
 
 TEST_F(RecordsTest, AHeaderCutShortAtTheEndCannotBeRead) {
