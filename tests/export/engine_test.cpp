@@ -435,6 +435,40 @@ TEST_F(EngineTest, OtherKeysAreThrownAway) {
   EXPECT_EQ(peek_key(), 0);
 }
 
+TEST_F(EngineTest, WithoutMemoryForTheOutputBufferTheSameBytesAreWritten) {
+  for (int number = 1; number <= 60; ++number) add(number, 1 + number % 2);
+  select({1, 2});
+  ASSERT_EQ(run(), 0);
+  std::string buffered = output();
+  test::close_test_base();
+  criteria.output_name = out_dir / "UNBUFFERED.TXT";
+  fail_allocation_number(1);  // the first board's buffer
+  ASSERT_EQ(run(), 0);
+  fail_allocation_number(0);
+  EXPECT_EQ(output("UNBUFFERED.TXT"), buffered);
+}
+
+TEST_F(EngineTest, AProgressWindowWithoutMemoryStillGetsItsLabelsAndTheExportRuns) {
+  add(1, 1);
+  select({1});
+  for (unsigned failing : {1u, 2u, 3u}) {  // the style, the window record, its saved cells
+    headless_reset();
+    headless_set_transcript_stream(nullptr);
+    std::string before = test::screen_bytes();
+    fail_allocation_number(failing);
+    open_progress_window();
+    fail_allocation_number(0);
+    EXPECT_EQ(test::row_text(13, 9, 15), "Message Number:") << failing;
+    EXPECT_EQ(run(), 0) << failing;
+    EXPECT_EQ(messages_in(output()), (Found{"1 1/1"})) << failing;
+    close_progress_window();
+    if (failing == 1) {
+      EXPECT_EQ(test::screen_bytes(), before) << "the area saved is put back";
+    }
+    test::close_test_base();
+  }
+}
+
 TEST_F(EngineTest, TheProgressWindowShowsItsLabelsAndPutsTheScreenBack) {
   std::string before = test::screen_bytes();
   open_progress_window();
