@@ -164,6 +164,9 @@ class ExportEndToEnd : public ::testing::Test {
 
 TEST_F(ExportEndToEnd, OneFileForAllBoards) {
   make(basic_base);
+  const char* const bbs_files[] = {"CONFIG.CV", "MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"};
+  std::string before;
+  for (const char* name : bbs_files) before += read_file(cv + "/" + name);
   RunResult r = run({"-B", "*", "-OUT", "all.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, notices() + success);
@@ -171,6 +174,9 @@ TEST_F(ExportEndToEnd, OneFileForAllBoards) {
   EXPECT_EQ(list_dir(dir.path), "ALL.TXT base.txt bbs");
   EXPECT_EQ(out("ALL.TXT"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt",
                                       "basic/msg6.txt"}));
+  std::string after;
+  for (const char* name : bbs_files) after += read_file(cv + "/" + name);
+  EXPECT_EQ(after, before);  // the BBS files are only read
 }
 
 TEST_F(ExportEndToEnd, OneFilePerBoardAndNoneForABoardWithoutMessages) {
@@ -186,6 +192,21 @@ TEST_F(ExportEndToEnd, OneFilePerBoardAndNoneForABoardWithoutMessages) {
   EXPECT_EQ(list_dir(dir / "EXPORT"), "MESSAG001.TXT MESSAG002.TXT");
   EXPECT_EQ(out("EXPORT/MESSAG001.TXT"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt"}));
   EXPECT_EQ(out("EXPORT/MESSAG002.TXT"), expected({"basic/msg2.txt", "basic/msg6.txt"}));
+}
+
+// A base unpacked on Unix with lower-case names, on drive C:, found through CV=C:\ and
+// exported onto drive D:.
+TEST_F(ExportEndToEnd, ALowerCaseInstallationOnMappedDrives) {
+  ASSERT_EQ(make_base(dir.path, std::string(basic_base) + "lower_case_names\nsystem_dir sys\nmessage_base_dir msgbase\n",
+                      "bbs", {"--dos-root", "C:\\"}),
+            0);
+  test::make_dir(dir / "out");
+  std::string drive_d = dir / "out";
+  RunResult r = run_binary(cvx_binary, {"EXPORT", "-B", "2", "-OUT", "d:\\board2.txt"},
+                           {{"CV", "C:\\"}, {"CVX_DRIVE_C", cv.c_str()}, {"CVX_DRIVE_D", drive_d.c_str()}}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(list_dir(dir / "out"), "BOARD2.TXT");
+  EXPECT_EQ(out("out/BOARD2.TXT"), expected({"basic/msg2.txt", "basic/msg6.txt"}));
 }
 
 TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
