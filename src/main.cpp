@@ -1,5 +1,26 @@
-// Picks the host and runs the program. Until the terminal host exists the headless
-// host serves every run; its transcript tells the operator every box on stderr.
+// Picks the host and runs the program: the terminal host when an operator sits at a
+// terminal (standard input and output both one), the headless host otherwise, where
+// every message box's lines go to standard error instead.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/terminal_host.h"
 #include "shell/program.h"
 
-int main(int argc, char** argv) { return cvx::run_program(argc, argv); }
+int main(int argc, char** argv) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    std::string reason;
+    if (cvx::terminal_host_start(&reason) == 0) {
+      // However the run ends from here, the terminal is given back.
+      std::atexit(cvx::terminal_host_stop);
+    } else {
+      std::fprintf(stderr, "cvx: %s; running without the full screen\n", reason.c_str());
+    }
+  }
+  int status = cvx::run_program(argc, argv);
+  cvx::terminal_host_stop();
+  return status;
+}

@@ -1,0 +1,205 @@
+// The built program in a real terminal: tmux at 80 x 25, the screen read back with
+// capture-pane and the keys pressed with send-keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/run_binary.h"
+#include "support/temp_files.h"
+#include "tmux_session.h"
+
+namespace cvx {
+namespace {
+
+using test::screen_row;
+using test::tmux_keys;
+using test::tmux_wait_for;
+
+const char base_with_hostile_name[] = R"(
+board 1 "Esc\e[2J\e]0;owned\x07Name"
+board 2 "Second Board"
+
+message 1 1
+  from "Pat Sample"
+  to "All"
+  subject "Hello"
+  line "Hi there."
+end
+
+message 2 2
+  from "Lee Placeholder"
+  to "Pat Sample"
+  subject "Re: Hello"
+  line "Bye."
+end
+)";
+
+// What the shell shows before the run, and what it says after it: the exit status
+// and whether the terminal's modes are as they were.
+std::string around(const std::string& command) {
+  return "printf 'SHELL-BEFORE\\n'\nbefore=$(stty -g)\n" + command +
+         "\nstatus=$?\nif [ \"$(stty -g)\" = \"$before\" ]; then modes=SAME; else modes=CHANGED; fi\n"
+         "echo \"EXIT:$status MODES:$modes\"\n";
+}
+
+std::string repeated(const std::string& glyph, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += glyph;
+  return out;
+}
+
+// The first n characters of a UTF-8 text.
+std::string first_glyphs(const std::string& text, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n && at < text.size(); ++i) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
+class ProgramInTmux : public testing::Test {
+ protected:
+  void TearDown() override { test::tmux_stop(&session); }
+
+  void SetUp() override {
+    // CI installs tmux; elsewhere a machine without it only skips these.
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0 && std::getenv("CI") == nullptr) {
+      GTEST_SKIP() << "tmux is not installed";
+    }
+  }
+
+  void start(const std::string& script) { ASSERT_TRUE(test::tmux_start(&session, dir.path, script)); }
+
+  std::string cvx(const std::string& arguments) { return "'" + test::cvx_binary + "' " + arguments; }
+
+  // The shell's screen came back: its first line as it was and the line after the run
+  // right below it, where the cursor was. An empty status: any.
+  void expect_shell_screen_back(const std::string& status) {
+    std::string screen;
+    ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+    EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
+    std::string after = screen_row(screen, 2);
+    EXPECT_EQ(after.substr(0, 5), "EXIT:") << screen;
+    if (!status.empty()) {
+      EXPECT_EQ(after.substr(0, 6 + status.size()), "EXIT:" + status + " ") << screen;
+    }
+    EXPECT_NE(after.find(" MODES:SAME"), std::string::npos) << screen;
+  }
+
+  test::TempDir dir;
+  test::TmuxSession session;
+};
+
+TEST_F(ProgramInTmux, TitleScreenNoticesAndHelpThenTheShellsScreenAgain) {
+  start(around(cvx("")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  // The title screen around the first notice: the bar with the product line on row 25.
+  EXPECT_EQ(screen_row(screen, 25).substr(0, 28), "  Corvane Message Tools 0.61");
+  EXPECT_EQ(screen_row(screen, 2), repeated("═", 80));
+  std::string coloured = test::tmux_screen(session, true);
+  EXPECT_NE(coloured.find("\x1b[34m╒"), std::string::npos) << "the frame in blue";
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*    *NOTICE*", &screen)) << screen;
+  EXPECT_EQ(screen.find("Public Beta Release"), std::string::npos);
+  tmux_keys(session, {"Enter"});
+  ASSERT_TRUE(tmux_wait_for(session, "CVX - Corvane Message Tools - Help Information", &screen)) << screen;
+  EXPECT_NE(screen.find("EXPORT - Export selected messages to text file(s)"), std::string::npos);
+  tmux_keys(session, {"Escape"});
+  expect_shell_screen_back("0");
+}
+
+TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBox) {
+  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/bbs'\n" + around(cvx("EXPORT -B '*' -OUT all.txt")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "Message Export Successful.  Exiting...", &screen)) << screen;
+  expect_shell_screen_back("0");
+  EXPECT_TRUE(test::file_exists(dir.path + "/ALL.TXT"));
+}
+
+TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBox) {
+  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/nowhere'\n" + around(cvx("EXPORT -B 1")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "FILE ERROR", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  expect_shell_screen_back("");
+}
+
+TEST_F(ProgramInTmux, CtrlCDuringANoticeEndsTheRunWithTheTerminalSane) {
+  start(around(cvx("")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"C-c"});
+  expect_shell_screen_back("130");
+}
+
+// The export waits on its second board's file, a pipe nobody reads, with the first
+// board's name on the screen; Ctrl-C ends it there.
+TEST_F(ProgramInTmux, ABoardNameWithControlBytesShowsTheirGlyphs) {
+  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+  test::make_dir(dir.path + "/OUT");
+  ASSERT_EQ(mkfifo((dir.path + "/OUT/MESSAG002.TXT").c_str(), 0600), 0);
+  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/bbs'\n" +
+        around(cvx("EXPORT -MULTIPLE -B '1;2' -OUT 'out\\messages.txt'")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  EXPECT_TRUE(tmux_wait_for(session, "Esc←[2J←]0;owned•Name", &screen)) << screen;
+  EXPECT_EQ(screen.find("owned\x07"), std::string::npos);
+  tmux_keys(session, {"C-c"});
+  expect_shell_screen_back("130");
+}
+
+TEST_F(ProgramInTmux, AResizedTerminalGetsTheWholeScreenAgain) {
+  start(around(cvx("")));
+  std::string before;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &before)) << before;
+  // Cut: the first 60 columns of the first 20 rows.
+  std::string cut;
+  for (int row = 1; row <= 20; ++row) cut += first_glyphs(screen_row(before, row), 60) + "\n";
+  test::tmux_resize(session, 60, 20);
+  EXPECT_TRUE(tmux_wait_for(session, cut, nullptr, 5000)) << test::tmux_screen(session);
+  // Larger: everything, with blank margins.
+  std::string framed;
+  for (int row = 1; row <= 25; ++row) framed += screen_row(before, row) + std::string(20, ' ') + "\n";
+  for (int row = 26; row <= 30; ++row) framed += std::string(100, ' ') + "\n";
+  test::tmux_resize(session, 100, 30);
+  EXPECT_TRUE(tmux_wait_for(session, framed, nullptr, 5000)) << test::tmux_screen(session);
+  tmux_keys(session, {"C-c"});
+}
+
+TEST_F(ProgramInTmux, ASuspendedRunGivesTheShellItsTerminalAndComesBack) {
+  start("printf 'SHELL-BEFORE\\n'\nbefore=$(stty -g)\n" + cvx("") +
+        "\nstatus=$?\nif [ \"$(stty -g)\" = \"$before\" ]; then modes=SAME; else modes=CHANGED; fi\n"
+        "echo \"STOPPED:$status MODES:$modes\"\nread -r go\nfg\necho \"EXIT:$? \"\n");
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"C-z"});
+  ASSERT_TRUE(tmux_wait_for(session, "STOPPED:", &screen)) << screen;
+  EXPECT_NE(screen.find("STOPPED:148 MODES:SAME"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Public Beta Release"), std::string::npos) << screen;
+  tmux_keys(session, {"Enter"});
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  EXPECT_NE(screen_row(screen, 25).find("Corvane Message Tools 0.61"), std::string::npos) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
+  tmux_keys(session, {"C-c"});
+  ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+}
+
+}  // namespace
+}  // namespace cvx
