@@ -25,12 +25,10 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
       if (peek_key() == key_esc) break;
       wait_key();
     }
-    do {
-      if (read_index_entry(&entry) != 0) {
-        show_export_error(msgidx_end_text);
-        return BoardEnd::stopped_on_error;
-      }
-    } while (entry.number == -1 || entry.board != board_number);
+    if (read_board_entry(board_number, &entry) != 0) {
+      show_export_error(msgidx_end_text);
+      return BoardEnd::stopped_on_error;
+    }
     show_progress_position(position + 1u, count);
 
     if ((c.first_number != 0 && entry.number < c.first_number) ||

@@ -36,6 +36,7 @@ constexpr struct ByteTable {
     of[1] = kludge_byte;
     of[10] = dropped_byte;
     of[141] = dropped_byte;  // soft return
+    of[0] = dropped_byte;    // in every state: it neither ends an escape nor is text
     of[27] = escape_byte;
   }
 } byte_table;
@@ -174,7 +175,7 @@ void body_byte(OutFile* out, BodyState* s, uint8_t b, bool include_kludges) {
     }
     s->in_escape = false;
   }
-  if (s->in_kludge || b == 0) return;
+  if (s->in_kludge) return;
   s->line[s->line_length++] = static_cast<char>(b);
   if (s->line_length == body_line_limit) wrap_line(out, s);
 }
@@ -201,7 +202,7 @@ void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int coun
     if (!s->in_kludge && !s->in_escape) {
       // Most text is plain characters: take them as a whole run.
       const uint8_t* run = p;
-      while (p < end && byte_table.of[*p] == text_byte && *p != 0) ++p;
+      while (p < end && byte_table.of[*p] == text_byte) ++p;
       if (p != run) append_run(out, s, run, static_cast<std::size_t>(p - run));
       if (p == end) break;
     }

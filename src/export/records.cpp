@@ -74,18 +74,25 @@ void rewind_index() {
 }
 
 int read_index_entry(MsgIdxEntry* entry) {
-  InFile* file = message_base().index_file;
-  // The index is walked once per exported board, an entry at a time: an entry lying
-  // whole in the stream buffer is taken from there, as in_read would.
-  if (file && file->filled - file->next >= msg_idx_entry_bytes) {
-    decode_index_entry(file->buffer + file->next, entry);
-    file->next += msg_idx_entry_bytes;
-    return 0;
-  }
   uint8_t bytes[msg_idx_entry_bytes];
-  if (!read_exactly(file, bytes, msg_idx_entry_bytes)) return -1;
+  if (!read_exactly(message_base().index_file, bytes, msg_idx_entry_bytes)) return -1;
   decode_index_entry(bytes, entry);
   return 0;
+}
+
+int read_board_entry(int board, MsgIdxEntry* entry) {
+  InFile* file = message_base().index_file;
+  for (;;) {
+    // The index is walked once per exported board: entries lying whole in the stream
+    // buffer are taken from there, as in_read would, without a call per entry.
+    while (file && file->filled - file->next >= msg_idx_entry_bytes) {
+      decode_index_entry(file->buffer + file->next, entry);
+      file->next += msg_idx_entry_bytes;
+      if (entry->number != -1 && entry->board == board) return 0;
+    }
+    if (read_index_entry(entry) != 0) return -1;
+    if (entry->number != -1 && entry->board == board) return 0;
+  }
 }
 
 int read_header(int16_t number, MsgHeader* header) {

@@ -73,6 +73,8 @@ void read_board_record(int board, BoardRecord* record);
 void rewind_index();
 // The next entry in order; 0, or -1 when fewer than 3 bytes could be read.
 int read_index_entry(MsgIdxEntry* entry);
+// read_index_entry until an entry is live and of this board; -1 as soon as a read fails.
+int read_board_entry(int board, MsgIdxEntry* entry);
 // The record at (number - 1) x 187; -1 when it cannot be read whole (number 0 and below included).
 int read_header(int16_t number, MsgHeader* header);
 void seek_text(uint16_t first_block);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/headless_host.h"
 #include "support/temp_files.h"
@@ -133,6 +134,31 @@ TEST_F(RecordsTest, IndexEntriesAreReadInOrderUntilTheEnd) {
     EXPECT_EQ(read_index_entry(&entry), -1);
     EXPECT_EQ(read_index_entry(&entry), -1);
   }
+}
+
+TEST_F(RecordsTest, BoardEntriesPassOverDeletedEntriesAndOtherBoards) {
+  // More entries than one stream buffer holds, so the walk crosses refills.
+  for (int i = 0; i < 600; ++i) base.add_index(i % 3 == 0 ? -1 : 1000 + i, i % 2 ? 4 : 5);
+  base.add_index(7, 4);
+  base.index_bytes += "\x01\x00";  // a torn last entry
+  base.open(dir);
+  std::vector<int> found;
+  MsgIdxEntry entry;
+  while (read_board_entry(4, &entry) == 0) found.push_back(entry.number);
+  std::vector<int> expected;
+  for (int i = 0; i < 600; ++i) {
+    if (i % 3 != 0 && i % 2) expected.push_back(1000 + i);
+  }
+  expected.push_back(7);
+  EXPECT_EQ(found, expected);
+  rewind_index();
+  ASSERT_EQ(read_board_entry(5, &entry), 0);
+  EXPECT_EQ(entry.number, 1002);
+  ASSERT_EQ(read_index_entry(&entry), 0);
+  EXPECT_EQ(entry.number, -1) << "the walk goes on right after the entry found";
+  EXPECT_EQ(entry.board, 4);
+  ASSERT_EQ(read_index_entry(&entry), 0);
+  EXPECT_EQ(entry.number, 1004);
 }
 
 TEST_F(RecordsTest, TextBlocksFollowTheirFirstBlock) {
