@@ -84,12 +84,22 @@ int read_board_entry(int board, MsgIdxEntry* entry) {
   InFile* file = message_base().index_file;
   for (;;) {
     // The index is walked once per exported board: entries lying whole in the stream
-    // buffer are taken from there, as in_read would, without a call per entry.
-    while (file && file->filled - file->next >= msg_idx_entry_bytes) {
-      decode_index_entry(file->buffer + file->next, entry);
-      file->next += msg_idx_entry_bytes;
-      if (entry->number != -1 && entry->board == board) return 0;
+    // buffer are looked at there, as in_read would hand them over, without a call
+    // per entry.
+    if (file) {
+      std::size_t whole = (file->filled - file->next) / msg_idx_entry_bytes * msg_idx_entry_bytes;
+      const uint8_t* p = file->buffer + file->next;
+      for (std::size_t i = 0; i < whole; i += msg_idx_entry_bytes) {
+        bool live = p[i] != 0xFF || p[i + 1] != 0xFF;
+        if (live && p[i + 2] == board) {
+          decode_index_entry(p + i, entry);
+          file->next += i + msg_idx_entry_bytes;
+          return 0;
+        }
+      }
+      file->next += whole;
     }
+    // An entry split across a refill, or the end.
     if (read_index_entry(entry) != 0) return -1;
     if (entry->number != -1 && entry->board == board) return 0;
   }
