@@ -17,6 +17,8 @@
 #include "platform/pc.h"
 #include "platform/terminal_host.h"
 #include "pty_child.h"
+#include "support/run_binary.h"
+#include "support/temp_files.h"
 
 namespace cvx {
 namespace {
@@ -341,6 +343,56 @@ TEST_F(TerminalPty, AnUndrivableTerminalGivesAReason) {
     EXPECT_TRUE(is_sane(terminal_modes(run)));
     test::pty_close(&run);
   }
+}
+
+// Board names, subjects and texts full of control bytes and escape sequences: the
+// program's run on a terminal writes not one of them raw.
+TEST_F(TerminalPty, TheProgramWritesNoRawControlByteFromTheBase) {
+  test::TempDir dir;
+  ASSERT_EQ(test::make_base(dir.path, R"(
+board 1 "One\e[2J\e]0;owned\x07\x9b31m\x01\x7f"
+board 2 "Two\e[?1049l\x1b(0\x0e"
+
+message 1 1
+  from "\e[5mFrom\x07"
+  to "\e]2;To\x07"
+  subject "\e[2JSubject\x9b1m"
+  line "text \e[31mred\e[0m \x07\x08\x0c\x0e\x0f\x1b]0;t\x07"
+end
+
+message 2 2
+  from "Pat"
+  to "All"
+  subject "Two"
+  line "\x1bP\x1b\\"
+end
+)"),
+            0);
+  std::string cv = dir.path + "/bbs";
+  std::string out_dir = dir.path;
+  ASSERT_TRUE(test::pty_start(&child, {}, [cv, out_dir] {
+    if (chdir(out_dir.c_str()) != 0) return 91;
+    setenv("CV", cv.c_str(), 1);
+    const char* argv[] = {test::cvx_binary.c_str(), "EXPORT", "-MULTIPLE", "-B", "1;2", "-OUT", "m.txt", nullptr};
+    execv(argv[0], const_cast<char**>(argv));
+    return 92;
+  }));
+  ASSERT_TRUE(test::pty_read_until(&child, "Public Beta Release"));
+  test::pty_type(&child, " ");
+  ASSERT_TRUE(test::pty_read_until(&child, "*NOTICE*"));
+  test::pty_type(&child, " ");
+  ASSERT_TRUE(test::pty_read_until(&child, "Message Export Successful."));
+  test::pty_type(&child, " ");
+  ASSERT_TRUE(test::pty_finish(&child));
+  EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+  // The first board's name was on the screen when the second board's file was made.
+  EXPECT_NE(child.out.find(glyphs("One\x1b[2J\x1b]0;owned\x07\x9b" "31m\x01\x7f")), std::string::npos);
+  EXPECT_EQ(stray_control_bytes(child.out), "");
+  for (const char* raw : {"\x1b]0;owned", "\x1b[2JSubject", "\x1b]2;To", "\x1b[5mFrom", "\x1b(0", "\x1bP"}) {
+    EXPECT_EQ(child.out.find(raw), std::string::npos) << testing::PrintToString(std::string(raw));
+  }
+  EXPECT_EQ(child.out.find('\x07'), std::string::npos);
+  EXPECT_TRUE(is_sane(terminal_modes(child)));
 }
 
 }  // namespace
