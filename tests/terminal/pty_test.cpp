@@ -345,6 +345,76 @@ TEST_F(TerminalPty, AnUndrivableTerminalGivesAReason) {
   }
 }
 
+TEST_F(TerminalPty, TheModelTakesItsGeometryFromTheTerminalAtStart) {
+  const struct {
+    PtyOptions terminal;
+    const char* geometry;
+  } cases[] = {
+      {{"xterm-256color", 80, 25, false}, "80x25 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 100, 30, false}, "100x30 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 200, 70, false}, "132x60 crt 3D4 video B800 bios 4249"},  // the largest text mode
+      {{"xterm-256color", 30, 10, false}, "40x12 crt 3D4 video B800 bios 4249"},    // shown cut
+      {{"xterm-256color", 80, 24, true}, "80x24 crt 3B4 video B000 bios 4249"},     // NO_COLOR: monochrome
+      {{"vt100", 80, 24, false}, "80x24 crt 3B4 video B000 bios 4249"},             // no colours
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.geometry);
+    PtyChild run;
+    ASSERT_TRUE(test::pty_start(&run, c.terminal, [] {
+      start_host_or_exit();
+      char text[80];
+      std::snprintf(text, sizeof text, "%dx%d crt %X video %X bios %X", bda_get16(bda::columns),
+                    bda_get8(bda::rows_minus_one) + 1, bda_get16(bda::crt_port), video_segment(),
+                    video_bios_signature_word());
+      terminal_host_stop();
+      test::child_report(text);
+      return 0;
+    }));
+    EXPECT_EQ(test::pty_next_report(&run), c.geometry);
+    ASSERT_TRUE(test::pty_finish(&run));
+    test::pty_close(&run);
+  }
+}
+
+TEST_F(TerminalPty, TheCursorFollowsTheBiosCursorAndItsShape) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    video_set_cursor_position(0, 4, 9);  // row 5, column 10
+    keyboard_check(nullptr);
+    test::child_report("placed");
+    test::child_wait_command();
+    video_set_cursor_shape(0x2000);  // bit 5 of the start line: hidden
+    sleep_ms(20);
+    keyboard_check(nullptr);
+    test::child_report("hidden");
+    test::child_wait_command();
+    video_set_cursor_shape(0x0607);
+    video_set_cursor_position(0, 20, 70);
+    sleep_ms(20);
+    keyboard_check(nullptr);
+    test::child_report("shown");
+    test::child_wait_command();
+    terminal_host_stop();
+    return 0;
+  }));
+  ASSERT_EQ(test::pty_next_report(&child), "placed");
+  test::pty_drain(&child);
+  EXPECT_NE(child.out.rfind("\x1b[5;10H"), std::string::npos);
+  std::size_t mark = child.out.size();
+  test::pty_command(&child, "go");
+  ASSERT_EQ(test::pty_next_report(&child), "hidden");
+  test::pty_drain(&child);
+  EXPECT_NE(child.out.find("\x1b[?25l", mark), std::string::npos);
+  mark = child.out.size();
+  test::pty_command(&child, "go");
+  ASSERT_EQ(test::pty_next_report(&child), "shown");
+  test::pty_drain(&child);
+  EXPECT_NE(child.out.find("\x1b[?25h", mark), std::string::npos);
+  EXPECT_NE(child.out.find("\x1b[21;71H", mark), std::string::npos);
+  test::pty_command(&child, "end");
+  ASSERT_TRUE(test::pty_finish(&child));
+}
+
 // Board names, subjects and texts full of control bytes and escape sequences: the
 // program's run on a terminal writes not one of them raw.
 TEST_F(TerminalPty, TheProgramWritesNoRawControlByteFromTheBase) {
