@@ -1,0 +1,89 @@
+// A message base drawn from the input, exported whole (every board, one file, then a
+// file per board) on the headless host. The base must come through unchanged and the
+// run must end with a box, never a crash, a hang or a sanitizer report.
+//
+// Input: a flag byte, then for CONFIG.CV, MESSAGES.CV, MSGINFO.BBS, MSGIDX.BBS,
+// MSGHDR.BBS and MSGTXT.BBS in turn a 16-bit little-endian size and that many bytes
+// (fewer when the input ends). Flags:
+//   bit 0  CONFIG.CV as given; otherwise it is made up to 3186 bytes and both of its
+//          directories name the scratch directory
+//   bit 1  -KLUDGE
+//   bit 2  the files get lower-case names
+#include <cstddef>
+#include <cstdint>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+
+namespace {
+
+using cvx::fuzz::fail;
+
+constexpr int file_count = 6;
+const char* const upper_names[file_count] = {"CONFIG.CV",  "MESSAGES.CV", "MSGINFO.BBS",
+                                             "MSGIDX.BBS", "MSGHDR.BBS",  "MSGTXT.BBS"};
+const char* const lower_names[file_count] = {"config.cv",  "messages.cv", "msginfo.bbs",
+                                             "msgidx.bbs", "msghdr.bbs",  "msgtxt.bbs"};
+constexpr std::size_t config_bytes = 3186;
+constexpr std::size_t message_base_path_at = 995;
+constexpr std::size_t system_path_at = 1056;
+
+void put_directory(std::string* config, std::size_t at, const std::string& directory) {
+  (*config)[at] = static_cast<char>(directory.size());
+  config->replace(at + 1, directory.size(), directory);
+}
+
+void check_status(int status) {
+  if (status != 0 && status != 1) fail("an export with a usable command line ended with neither 0 nor 1");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string& dir = cvx::fuzz::sandbox();
+  uint8_t flags = data[0];
+  const char* const* names = (flags & 4) ? lower_names : upper_names;
+  std::size_t at = 1;
+  std::string files[file_count];
+  for (int i = 0; i < file_count; ++i) {
+    std::size_t length = 0;
+    if (at + 2 <= size) length = data[at] | static_cast<std::size_t>(data[at + 1]) << 8;
+    at = at + 2 < size ? at + 2 : size;
+    if (length > size - at) length = size - at;
+    files[i].assign(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+  }
+  std::string& config = files[0];
+  if (!(flags & 1)) {
+    // A directory of 60 characters at most fits the message-base field.
+    if (dir.size() > 60) fail("the scratch directory's name is too long for CONFIG.CV");
+    if (config.size() < config_bytes) config.resize(config_bytes, '\0');
+    put_directory(&config, message_base_path_at, dir);
+    put_directory(&config, system_path_at, dir);
+  }
+
+  cvx::fuzz::empty_directory(dir, nullptr, 0);
+  for (int i = 0; i < file_count; ++i) {
+    if (!cvx::fuzz::write_bytes(dir + "/" + names[i], files[i].data(), files[i].size())) fail("cannot write the base");
+  }
+  std::string out = dir + "/OUT/ALL.TXT";
+  std::string out_dir = dir + "/OUT";
+  if (::mkdir(out_dir.c_str(), 0755) != 0) fail("cannot make the output directory");
+  ::setenv("CV", dir.c_str(), 1);
+
+  const char* single[] = {"cvx", "EXPORT", "-B", "*", "-OUT", out.c_str(), "-KLUDGE"};
+  const char* per_board[] = {"cvx", "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", out.c_str(), "-KLUDGE"};
+  int kludge = (flags & 2) ? 1 : 0;
+  check_status(cvx::fuzz::run_cvx(6 + kludge, single));
+  check_status(cvx::fuzz::run_cvx(7 + kludge, per_board));
+
+  for (int i = 0; i < file_count; ++i) {
+    if (cvx::fuzz::read_bytes(dir + "/" + names[i]) != files[i]) fail("a BBS file changed");
+  }
+  return 0;
+}

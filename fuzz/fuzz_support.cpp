@@ -1,0 +1,103 @@
+#include "fuzz_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "export/criteria.h"
+#include "platform/headless_host.h"
+#include "shell/program.h"
+
+namespace cvx::fuzz {
+namespace {
+
+std::string sandbox_path;
+
+void remove_tree(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* dir = ::opendir(path.c_str())) {
+      while (struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        remove_tree(path + "/" + entry->d_name);
+      }
+      ::closedir(dir);
+    }
+    ::rmdir(path.c_str());
+    return;
+  }
+  ::unlink(path.c_str());
+}
+
+void remove_sandbox() {
+  if (!sandbox_path.empty()) remove_tree(sandbox_path);
+}
+
+}  // namespace
+
+const std::string& sandbox() {
+  if (sandbox_path.empty()) {
+    struct stat st;
+    std::string base = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/cvx-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) fail("cannot make the scratch directory");
+    sandbox_path = pattern;
+    std::atexit(remove_sandbox);
+  }
+  return sandbox_path;
+}
+
+bool write_bytes(const std::string& path, const void* data, std::size_t n) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = n == 0 || ::write(fd, data, n) == static_cast<ssize_t>(n);
+  return ::close(fd) == 0 && ok;
+}
+
+std::string read_bytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return "<missing>";
+  std::string bytes;
+  char chunk[65536];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+  ::close(fd);
+  return bytes;
+}
+
+void empty_directory(const std::string& dir, const char* const* keep, int keep_count) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::string doomed;  // names gathered first: removing while reading skips entries
+  while (struct dirent* entry = ::readdir(d)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    bool kept = false;
+    for (int i = 0; i < keep_count && !kept; ++i) kept = std::strcmp(name, keep[i]) == 0;
+    if (!kept) doomed.append(name).push_back('\0');
+  }
+  ::closedir(d);
+  for (std::size_t at = 0; at < doomed.size(); at += std::strlen(doomed.c_str() + at) + 1) {
+    remove_tree(dir + "/" + (doomed.c_str() + at));
+  }
+}
+
+void fail(const char* what) {
+  std::fprintf(stderr, "cvx fuzz: %s\n", what);
+  std::abort();
+}
+
+int run_cvx(int argc, const char* const* argv) {
+  headless_reset();
+  headless_set_transcript_stream(nullptr);
+  reset_export_criteria();
+  return run_program(argc, argv);
+}
+
+}  // namespace cvx::fuzz

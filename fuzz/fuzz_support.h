@@ -1,0 +1,26 @@
+// What the fuzz targets share: a scratch directory of their own, whole-file reads and
+// writes, and stopping loudly when a run breaks a rule.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cvx::fuzz {
+
+// A fresh directory for this process (on /dev/shm when there is one), removed at exit.
+const std::string& sandbox();
+
+bool write_bytes(const std::string& path, const void* data, std::size_t n);
+// The whole file, or "<missing>" when it cannot be read.
+std::string read_bytes(const std::string& path);
+// Removes every entry of the directory (and what is under it) except the names kept.
+void empty_directory(const std::string& dir, const char* const* keep, int keep_count);
+
+// Reports a broken rule on stderr and aborts, so that libFuzzer keeps the input.
+[[noreturn]] void fail(const char* what);
+
+// Runs the program as `cvx` with these arguments on a fresh headless host, with the
+// export criteria cleared and no transcript; its exit status.
+int run_cvx(int argc, const char* const* argv);
+
+}  // namespace cvx::fuzz
