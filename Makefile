@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test run install clean test-asan bench
+.PHONY: all build test run install clean test-asan bench fuzz
 
 all: build
 
@@ -34,6 +34,26 @@ bench:
 	@cmake --build build-bench -j $(JOBS) --target cvx mkbase export_floor cvx_bench
 	@build-bench/bench/cvx_bench --cvx build-bench/cvx --mkbase build-bench/mkbase \
 	  --floor build-bench/bench/export_floor --work build-bench/bench-work $(if $(ROUNDS),--rounds $(ROUNDS))
+
+# Each fuzz target for FUZZ_SECONDS, built with clang 14 in build-fuzz. The corpus
+# grows in build-fuzz/corpus from the seeds in fuzz/seeds; whatever breaks a target is
+# kept in build-fuzz/artifacts, and the run stops there.
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++-14
+FUZZ_TARGETS = fuzz_message_base fuzz_export_command fuzz_message_body
+fuzz:
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@mkdir -p build-fuzz/artifacts
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$target; \
+	  echo "== $$target, $(FUZZ_SECONDS) s"; \
+	  build-fuzz/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=8192 \
+	    -print_final_stats=1 -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/$$target- \
+	    $(CURDIR)/build-fuzz/corpus/$$target $(CURDIR)/fuzz/seeds/$$target 2>build-fuzz/$$target.log \
+	    || { tail -n 60 build-fuzz/$$target.log; exit 1; }; \
+	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)|^Done' build-fuzz/$$target.log; \
+	done
 
 clean:
 	rm -rf $(BUILD) build-*
