@@ -1,0 +1,261 @@
+// Damaged message bases, one damage at a time: every run ends with the box the damage
+// calls for and its exit status, in both output modes, and leaves every BBS file with
+// the bytes and times it had.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "shell/texts.h"
+#include "support/file_snapshot.h"
+#include "support/run_binary.h"
+#include "support/temp_files.h"
+
+namespace cvx {
+namespace {
+
+using test::cvx_binary;
+using test::make_base;
+using test::read_file;
+using test::RunResult;
+using test::TempDir;
+
+std::string box_text(int count, const char* const* lines) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line = cp437_to_utf8(lines[i]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string notices() { return box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines); }
+const std::string success = "\nMessage Export Successful.  Exiting...\n\n";
+std::string error_box(const std::string& message) { return "ERROR\n\n" + message + "\n"; }
+std::string file_error_box(const std::string& path) { return "FILE ERROR\n\nUnable To Open File\n\n" + path + "\n"; }
+
+// Board 1 holds messages 1 and 3, board 2 message 2. Message 1 has two text blocks, so
+// the text file holds blocks 0-1 (message 1), 2 (message 2) and 3 (message 3).
+const char base_description[] = R"(
+board 1 "General Chat"
+board 2 "Sysop Corner"
+message 1 1
+  from "Pat Sample"
+  to "All"
+  subject "Hello"
+  date "03-14-94"
+  time "09:12"
+  next 3
+  line "Hi there."
+  break
+  line "Second block."
+end
+message 2 2
+  from "Lee Example"
+  to "Pat Sample"
+  subject "News"
+  date "03-14-94"
+  time "10:00"
+  line "News."
+end
+message 3 1
+  from "Sam Placeholder"
+  to "Pat Sample"
+  subject "Re: Hello"
+  date "03-15-94"
+  time "20:03"
+  prev 1
+  line "Re: hi."
+end
+)";
+
+// The run has to end; far longer than any run takes, even under the sanitizers.
+constexpr const char* hang_limit_seconds = "20";
+
+struct Outcome {
+  RunResult run;
+  std::string difference;  // what changed in the base; "" when nothing did
+};
+
+// cvx EXPORT -B * with the options, run in `dir` on the base in `dir`/bbs.
+Outcome export_all(const TempDir& dir, const std::vector<std::string>& options) {
+  std::string cv = dir / "bbs";
+  std::vector<test::FileSnapshot> before = test::snapshot_files(cv);
+  std::vector<std::string> args = {"-s", "KILL", hang_limit_seconds, cvx_binary, "EXPORT", "-B", "*"};
+  args.insert(args.end(), options.begin(), options.end());
+  Outcome outcome;
+  outcome.run = test::run_binary("/usr/bin/timeout", args, {{"CV", cv.c_str()}}, dir.path);
+  outcome.difference = test::snapshot_difference(before, test::snapshot_files(cv));
+  return outcome;
+}
+
+enum class Output {
+  none,         // no output file at all
+  some,         // OUT.TXT exists; what it holds up to the error is tested elsewhere
+  as_if_whole,  // OUT.TXT is what the undamaged base gives
+};
+
+struct Damage {
+  const char* what;
+  std::string description;  // mkbase lines added to the base's description
+  int status;
+  std::string box;  // after the notices; "@" stands for the base's directory
+  Output output;
+};
+
+std::string replace_at(std::string text, const std::string& directory) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, directory);
+  return text;
+}
+
+const std::vector<Damage>& damages() {
+  static const std::vector<Damage> table = {
+      // Missing files.
+      {"no CONFIG.CV", "omit CONFIG.CV\n", 1, file_error_box("@\\CONFIG.CV"), Output::none},
+      {"no MESSAGES.CV", "omit MESSAGES.CV\n", 1, file_error_box("@/MESSAGES.CV"), Output::none},
+      {"no MSGINFO.BBS", "omit MSGINFO.BBS\n", 1, file_error_box("@/MSGINFO.BBS"), Output::none},
+      {"no MSGIDX.BBS", "omit MSGIDX.BBS\n", 1, file_error_box("@/MSGIDX.BBS"), Output::none},
+      {"no MSGHDR.BBS", "omit MSGHDR.BBS\n", 1, file_error_box("@/MSGHDR.BBS"), Output::none},
+      {"no MSGTXT.BBS", "omit MSGTXT.BBS\n", 1, file_error_box("@/MSGTXT.BBS"), Output::none},
+      // Files cut at a record boundary and inside a record.
+      {"CONFIG.CV one byte short", "truncate CONFIG.CV 3185\n", 1, error_box("Unable To Read Configuration"),
+       Output::none},
+      {"CONFIG.CV empty", "truncate CONFIG.CV 0\n", 1, error_box("Unable To Read Configuration"), Output::none},
+      {"MESSAGES.CV without board 2's record", "truncate MESSAGES.CV 128\n", 0, success, Output::some},
+      {"MESSAGES.CV cut inside board 2's record", "truncate MESSAGES.CV 140\n", 0, success, Output::some},
+      {"MESSAGES.CV empty", "truncate MESSAGES.CV 0\n", 0, success, Output::some},
+      {"MSGINFO.BBS empty", "truncate MSGINFO.BBS 0\n", 1, error_box("Unable to read MSGINFO file"), Output::none},
+      {"MSGINFO.BBS one byte short", "truncate MSGINFO.BBS 405\n", 1, error_box("Unable to read MSGINFO file"),
+       Output::none},
+      {"MSGIDX.BBS empty", "truncate MSGIDX.BBS 0\n", 1, error_box("Unexpected End Of MSGIDX File"), Output::some},
+      {"MSGIDX.BBS without its last entry", "truncate MSGIDX.BBS 6\n", 1, error_box("Unexpected End Of MSGIDX File"),
+       Output::some},
+      {"MSGIDX.BBS cut inside its last entry", "truncate MSGIDX.BBS 8\n", 1,
+       error_box("Unexpected End Of MSGIDX File"), Output::some},
+      {"MSGHDR.BBS without message 3", "truncate MSGHDR.BBS 374\n", 1, error_box("Unexpected End Of MSGHDR File"),
+       Output::some},
+      {"MSGHDR.BBS cut inside message 3", "truncate MSGHDR.BBS 400\n", 1, error_box("Unexpected End Of MSGHDR File"),
+       Output::some},
+      {"MSGHDR.BBS cut inside message 1", "truncate MSGHDR.BBS 186\n", 1, error_box("Unexpected End Of MSGHDR File"),
+       Output::some},
+      {"MSGTXT.BBS without message 3's block", "truncate MSGTXT.BBS 768\n", 1,
+       error_box("Unexpected End Of MSGTXT File"), Output::some},
+      {"MSGTXT.BBS whose last block is short", "truncate MSGTXT.BBS 1023\n", 1,
+       error_box("Unexpected End Of MSGTXT File"), Output::some},
+      {"MSGTXT.BBS cut inside message 1's second block", "truncate MSGTXT.BBS 300\n", 1,
+       error_box("Unexpected End Of MSGTXT File"), Output::some},
+      // Count bytes above their capacity.
+      {"header counts above capacity", "message 4 2\n  from_count 200\n  to_count 255\n  subject_count 73\nend\n", 0,
+       success, Output::some},
+      {"board name count above the record", "board 2 \"Sysop Corner\" count 255\n", 0, success, Output::some},
+      {"message_base_path count above its field", "message_base_path_count 255\n", 0, success, Output::as_if_whole},
+      {"system_path count above its field", "system_path_count 255\n", 0, success, Output::as_if_whole},
+      // NUL bytes inside fields.
+      {"NUL inside header fields and text",
+       "message 4 2\n  from \"Pat\\0Sample\"\n  subject \"\\0\"\n  line \"a\\0b\"\nend\n", 0, success, Output::some},
+      {"NUL inside a board name", "board 1 \"Gen\\0eral\"\n", 0, success, Output::some},
+      {"NUL ending a directory", "message_base_path \"@/\\0JUNK\"\nsystem_path \"@\\0\\\\JUNK\"\n", 0, success,
+       Output::as_if_whole},
+      // Active counts above and below the live entries.
+      {"active count above the live entries", "active 1 3\n", 1, error_box("Unexpected End Of MSGIDX File"),
+       Output::some},
+      {"active count for a board without entries", "active 7 1\n", 1, error_box("Unexpected End Of MSGIDX File"),
+       Output::some},
+      {"largest active count", "active 2 65535\n", 1, error_box("Unexpected End Of MSGIDX File"), Output::some},
+      {"active count below the live entries", "active 1 1\n", 0, success, Output::some},
+      {"active count 0 for a board with entries", "active 1 0\n", 0, success, Output::some},
+      // Index entries naming board 0 and boards above 200.
+      {"index entries of boards 0, 201 and 255", "index 1 0\nindex 2 201\nindex 3 255\n", 0, success,
+       Output::as_if_whole},
+      {"deleted entries", "index -1 1\nindex 65535 2\n", 0, success, Output::as_if_whole},
+      // Message numbers 0, negative and beyond the header file.
+      {"message number 0", "index 0 1\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
+      {"message number -2", "index -2 1\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
+      {"message number -32768", "index -32768 2\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
+      {"message number beyond the header file", "index 4 1\n", 1, error_box("Unexpected End Of MSGHDR File"),
+       Output::some},
+      {"largest message number", "index 32767 2\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
+      // Text blocks beyond the text file.
+      {"first_block beyond the text file", "message 4 2\n  first_block 5\n  line \"x\"\nend\n", 1,
+       error_box("Unexpected End Of MSGTXT File"), Output::some},
+      {"largest first_block and block_count",
+       "message 4 2\n  first_block 65535\n  block_count 65535\n  line \"x\"\nend\n", 1,
+       error_box("Unexpected End Of MSGTXT File"), Output::some},
+      {"block_count running past the text file", "message 4 2\n  first_block 4\n  block_count 2\n  line \"x\"\nend\n",
+       1, error_box("Unexpected End Of MSGTXT File"), Output::some},
+  };
+  return table;
+}
+
+TEST(CorruptBase, EveryDamageEndsWithItsBoxAndLeavesTheBaseAsItWas) {
+  TempDir whole;
+  ASSERT_EQ(make_base(whole.path, base_description), 0);
+  Outcome clean = export_all(whole, {"-OUT", "OUT.TXT"});
+  ASSERT_EQ(clean.run.status, 0);
+  const std::string whole_output = read_file(whole / "OUT.TXT");
+  ASSERT_NE(whole_output.find("Second block."), std::string::npos);
+
+  for (const Damage& d : damages()) {
+    TempDir dir;
+    std::string base = dir / "bbs";
+    ASSERT_EQ(make_base(dir.path, base_description + replace_at(d.description, base)), 0) << d.what;
+    std::string box = notices() + replace_at(d.box, base);
+
+    Outcome single = export_all(dir, {"-OUT", "OUT.TXT"});
+    EXPECT_EQ(single.run.status, d.status) << d.what;
+    EXPECT_EQ(single.run.err, box) << d.what;
+    EXPECT_EQ(single.difference, "") << d.what;
+    std::string output = read_file(dir / "OUT.TXT");
+    switch (d.output) {
+      case Output::none: EXPECT_EQ(output, "<missing>") << d.what; break;
+      case Output::some: EXPECT_NE(output, "<missing>") << d.what; break;
+      case Output::as_if_whole: EXPECT_EQ(output, whole_output) << d.what; break;
+    }
+
+    Outcome per_board = export_all(dir, {"-MULTIPLE", "-OUT", "OUT.TXT"});
+    EXPECT_EQ(per_board.run.status, d.status) << d.what << ", one file per board";
+    EXPECT_EQ(per_board.run.err, box) << d.what << ", one file per board";
+    EXPECT_EQ(per_board.difference, "") << d.what << ", one file per board";
+  }
+}
+
+// What a damaged field becomes in the exported header: cut at its capacity (the bytes
+// after it belong to the next field or record), cut at a NUL, or an empty board name
+// for a board record that cannot be read whole.
+TEST(CorruptBase, DamagedFieldsAreCutAtTheirCapacityOrTheirNul) {
+  const std::string f35(35, 'F'), t35(35, 'T'), s72(72, 'S'), n127(127, 'N');
+  const std::string full_fields = "message 9 3\n  from \"" + f35 + "\"\n  from_count 200\n  to \"" + t35 +
+                                  "\"\n  to_count 36\n  subject \"" + s72 +
+                                  "\"\n  subject_count 255\n  date \"03-14-94\"\n  date_count 9\n"
+                                  "  time \"09:12\"\n  time_count 6\n  line \"x\"\nend\n";
+  struct Case {
+    const char* what;
+    std::string description;
+    std::vector<std::string> lines;  // header lines the output must hold, as written
+  } cases[] = {
+      {"every header field full, its count above capacity",
+       // Message 10 follows, so the bytes after message 9's subject are not zeros.
+       "board 3 \"" + n127 + "\" count 255\n" + full_fields + "message 10 3\n  from \"X\"\nend\n",
+       {"Message : #9 - " + n127 + " (1 of 2) ", "   Date : 03-14-94 09:12", "   From : " + f35, "     To : " + t35,
+        "Subject : " + s72}},
+      {"NUL inside fields", "board 1 \"Gen\\0eral\"\nmessage 9 1\n  from \"Pat\\0Sample\"\n  subject \"\\0Hidden\"\nend\n",
+       {"Message : #1 - Gen (1 of 3) ", "   From : Pat", "Subject : "}},
+      {"board record cut short", "truncate MESSAGES.CV 140\n", {"Message : #2 -  (1 of 1) "}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(make_base(dir.path, base_description + c.description), 0) << c.what;
+    Outcome outcome = export_all(dir, {"-OUT", "OUT.TXT"});
+    EXPECT_EQ(outcome.run.status, 0) << c.what;
+    EXPECT_EQ(outcome.difference, "") << c.what;
+    std::string output = read_file(dir / "OUT.TXT");
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(output.find("\r\n" + line + "\r\n"), std::string::npos) << c.what << ": " << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cvx

@@ -1,0 +1,127 @@
+// An output name that leads to CONFIG.CV or a BBS file, by any spelling, case or link,
+// is refused with the create error before anything is emptied.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "shell/texts.h"
+#include "support/file_snapshot.h"
+#include "support/run_binary.h"
+#include "support/temp_files.h"
+
+namespace cvx {
+namespace {
+
+using test::cvx_binary;
+using test::make_base;
+using test::read_file;
+using test::RunResult;
+using test::TempDir;
+
+std::string box_text(int count, const char* const* lines) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line = cp437_to_utf8(lines[i]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+const std::string refused = box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines) +
+                            "ERROR\n\nUnable To Create Output File\n";
+
+const char base_description[] = R"(
+board 1 "General Chat"
+board 2 "Sysop Corner"
+message 1 1
+  from "Pat Sample"
+  subject "Hello"
+  line "Hi there."
+end
+message 2 2
+  from "Lee Example"
+  subject "News"
+  line "News."
+end
+)";
+
+const char* const base_files[] = {"CONFIG.CV", "MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"};
+
+class OutputProtection : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string base;
+  void SetUp() override {
+    ASSERT_FALSE(dir.path.empty());
+    base = dir / "bbs";
+  }
+  void make(const std::string& extra = "") { ASSERT_EQ(make_base(dir.path, base_description + extra), 0); }
+  // cvx EXPORT -B * with the options, run in the base's directory; the base is checked
+  // to be exactly as it was.
+  RunResult run(const std::vector<std::string>& options, const std::vector<test::EnvSetting>& env = {}) {
+    std::vector<test::FileSnapshot> before = test::snapshot_files(base);
+    std::vector<std::string> args = {"EXPORT", "-B", "*"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<test::EnvSetting> settings = {{"CV", base.c_str()}};
+    settings.insert(settings.end(), env.begin(), env.end());
+    RunResult r = test::run_binary(cvx_binary, args, settings, base);
+    EXPECT_EQ(test::snapshot_difference(before, test::snapshot_files(base)), "");
+    return r;
+  }
+};
+
+TEST_F(OutputProtection, EachBaseFileByItsNameInBothModes) {
+  make();
+  for (const char* name : base_files) {
+    RunResult r = run({"-OUT", name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, refused) << name;
+  }
+  // A per-board name cannot spell a base file, but a file the board name leads to can be one.
+  ASSERT_EQ(::symlink("MSGHDR.BBS", (base + "/OUT001.TXT").c_str()), 0);
+  RunResult r = run({"-MULTIPLE", "-OUT", "OUT.TXT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, refused);
+}
+
+TEST_F(OutputProtection, OtherSpellingsCaseAndLinks) {
+  make("lower_case_names\n");
+  ASSERT_EQ(::symlink("msgtxt.bbs", (base + "/LINK.TXT").c_str()), 0);
+  ASSERT_EQ(::link((base + "/msgidx.bbs").c_str(), (base + "/HARD.TXT").c_str()), 0);
+  test::make_dir(base + "/SUB");
+  struct Case {
+    std::string out;
+  } cases[] = {
+      {"MSGHDR.BBS"},        // the file on disk is msghdr.bbs
+      {"config.cv"},         // upper-cased, then matched without regard to case
+      {"SUB\\..\\MSGINFO.BBS"},
+      {"./MESSAGES.CV"},
+      {"B:\\MSGTXT.BBS"},    // through a mapped drive
+      {base + "/MSGIDX.BBS"},
+      {"LINK.TXT"},
+      {"HARD.TXT"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run({"-OUT", c.out}, {{"CVX_DRIVE_B", base.c_str()}});
+    EXPECT_EQ(r.status, 1) << c.out;
+    EXPECT_EQ(r.err, refused) << c.out;
+  }
+}
+
+TEST_F(OutputProtection, BoardFilesBeforeTheRefusedOneAreComplete) {
+  make();
+  ASSERT_EQ(::symlink("MSGINFO.BBS", (base + "/OUT002.TXT").c_str()), 0);
+  RunResult r = run({"-MULTIPLE", "-OUT", "OUT.TXT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, refused);
+  std::string first = read_file(base + "/OUT001.TXT");
+  EXPECT_NE(first.find("Hi there.\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(first.find("News."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cvx
