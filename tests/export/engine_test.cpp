@@ -165,10 +165,14 @@ TEST_F(EngineTest, TheHeaderGivesTheNumberWritten) {
   base.index_bytes[0] = 2;  // the index entry names 2 ...
   add(2, 1);
   base.header_bytes[187] = 42;  // ... whose header says 42
-  base.active[0] = 1;
+  add(3, 1);
+  base.header_bytes[2 * 187] = 0;  // and 3, whose header says -32768
+  base.header_bytes[2 * 187 + 1] = static_cast<char>(0x80);
+  base.active[0] = 2;
+  base.index_bytes.erase(3, 3);  // message 2's own entry
   select({1});
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(messages_in(output()), (Found{"42 1/1"}));
+  EXPECT_EQ(messages_in(output()), (Found{"42 1/2", "-32768 2/2"}));
 }
 
 TEST_F(EngineTest, TheNumberRangeLeavesMessagesOutButPositionsCountOn) {
