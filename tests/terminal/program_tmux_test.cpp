@@ -73,6 +73,16 @@ class ProgramInTmux : public testing::Test {
 
   void start(const std::string& script) { ASSERT_TRUE(test::tmux_start(&session, dir.path, script)); }
 
+  // Past both notices to the general help, which stays a minute: time enough for
+  // whatever a test does to it, however loaded the machine.
+  void reach_the_help(std::string* screen) {
+    ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", screen)) << *screen;
+    tmux_keys(session, {"Space"});
+    ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", screen)) << *screen;
+    tmux_keys(session, {"Space"});
+    ASSERT_TRUE(tmux_wait_for(session, "CVX - Corvane Message Tools - Help Information", screen)) << *screen;
+  }
+
   std::string cvx(const std::string& arguments) { return "'" + test::cvx_binary + "' " + arguments; }
 
   // The shell's screen came back: its first line as it was and the line after the run
@@ -167,7 +177,7 @@ TEST_F(ProgramInTmux, ABoardNameWithControlBytesShowsTheirGlyphs) {
 TEST_F(ProgramInTmux, AResizedTerminalGetsTheWholeScreenAgain) {
   start(around(cvx("")));
   std::string before;
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &before)) << before;
+  ASSERT_NO_FATAL_FAILURE(reach_the_help(&before));
   // Cut: the first 60 columns of the first 20 rows.
   std::string cut;
   for (int row = 1; row <= 20; ++row) cut += first_glyphs(screen_row(before, row), 60) + "\n";
@@ -187,18 +197,17 @@ TEST_F(ProgramInTmux, ASuspendedRunGivesTheShellItsTerminalAndComesBack) {
         "\nstatus=$?\nif [ \"$(stty -g)\" = \"$before\" ]; then modes=SAME; else modes=CHANGED; fi\n"
         "echo \"STOPPED:$status MODES:$modes\"\nread -r go\nfg\necho \"EXIT:$? \"\n");
   std::string screen;
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  ASSERT_NO_FATAL_FAILURE(reach_the_help(&screen));
+  std::string help = screen;
   tmux_keys(session, {"C-z"});
   ASSERT_TRUE(tmux_wait_for(session, "STOPPED:", &screen)) << screen;
   EXPECT_NE(screen.find("STOPPED:148 MODES:SAME"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("Public Beta Release"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Help Information"), std::string::npos) << screen;
+  // fg: the same screen again, all of it.
   tmux_keys(session, {"Enter"});
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
-  EXPECT_NE(screen_row(screen, 25).find("Corvane Message Tools 0.61"), std::string::npos) << screen;
+  EXPECT_TRUE(tmux_wait_for(session, help, &screen)) << screen;
   tmux_keys(session, {"Space"});
-  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
-  tmux_keys(session, {"C-c"});
-  ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+  ASSERT_TRUE(tmux_wait_for(session, "EXIT:0", &screen)) << screen;
 }
 
 }  // namespace
