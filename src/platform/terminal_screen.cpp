@@ -61,6 +61,18 @@ std::string capability(const char* name) {
   return value;
 }
 
+// The same without its padding ("$<2>"), which only curses knows how to send: for
+// the bytes the signal handlers write themselves.
+std::string raw_capability(const char* name) {
+  std::string value = capability(name);
+  for (std::size_t at = value.find("$<"); at != std::string::npos; at = value.find("$<", at)) {
+    std::size_t end = value.find('>', at);
+    if (end == std::string::npos) break;
+    value.erase(at, end - at + 1);
+  }
+  return value;
+}
+
 // Pairs are given out as combinations first appear; once they run out, a bright
 // combination borrows the pair of its dark one, and bold stands in for brightness.
 short colour_pair(int fg, int bg, attr_t* extra) {
@@ -160,8 +172,9 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
 
   termios program_modes{};
   tcgetattr(STDOUT_FILENO, &program_modes);
-  std::string leave = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
-  std::string enter = capability("smcup") + capability("smkx");
+  std::string leave =
+      raw_capability("sgr0") + raw_capability("cnorm") + raw_capability("rmkx") + raw_capability("rmcup");
+  std::string enter = raw_capability("smcup") + raw_capability("smkx");
   arm_terminal_signals(shell_modes, program_modes, leave.c_str(), enter.c_str());
   erase();
   return 0;

@@ -191,11 +191,24 @@ TEST_F(TerminalPty, FifteenKeysFitTheBiosBufferAndTheRestIsLost) {
 }
 
 TEST_F(TerminalPty, EndingSignalsPutTheTerminalBack) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (int signal_number : signals) {
-    SCOPED_TRACE(strsignal(signal_number));
+  const struct {
+    int signal_number;
+    const char* term;
+    const char* leave;  // part of what puts the terminal back
+  } cases[] = {
+      {SIGINT, "xterm-256color", "\x1b[?1049l"},
+      {SIGTERM, "xterm-256color", "\x1b[?1049l"},
+      {SIGHUP, "screen-256color", "\x1b[?1049l"},
+      {SIGQUIT, "xterm-256color", "\x1b[?1049l"},
+      {SIGTERM, "vt100", "\x1b[m\x0f\x1b[?1l\x1b>"},  // its padding is for curses alone
+  };
+  for (const auto& c : cases) {
+    int signal_number = c.signal_number;
+    SCOPED_TRACE(std::string(strsignal(signal_number)) + " on " + c.term);
     PtyChild run;
-    ASSERT_TRUE(test::pty_start(&run, {}, [] {
+    PtyOptions options;
+    options.term = c.term;
+    ASSERT_TRUE(test::pty_start(&run, options, [] {
       start_host_or_exit();
       put(30, 12, "WAITING");
       return wait_like_a_box();
@@ -206,7 +219,9 @@ TEST_F(TerminalPty, EndingSignalsPutTheTerminalBack) {
     kill(run.pid, signal_number);
     ASSERT_TRUE(test::pty_finish(&run));
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number);
-    EXPECT_NE(run.out.find("\x1b[?1049l", before), std::string::npos) << "left the alternate screen";
+    std::string after = run.out.substr(before);
+    EXPECT_NE(after.find(c.leave), std::string::npos) << testing::PrintToString(after);
+    EXPECT_EQ(after.find("$<"), std::string::npos) << testing::PrintToString(after);
     EXPECT_TRUE(is_sane(terminal_modes(run)));
     test::pty_close(&run);
   }
