@@ -122,6 +122,19 @@ TEST_F(ProgramInTmux, TitleScreenNoticesAndHelpThenTheShellsScreenAgain) {
   expect_shell_screen_back("0");
 }
 
+TEST_F(ProgramInTmux, WithoutColourTheScreenIsAMonochromeMonitors) {
+  start("export NO_COLOR=1\n" + around(cvx("")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  std::string shown = test::tmux_screen(session, true);
+  // Attribute 1 (the frames and lines) underlined, no colour anywhere.
+  EXPECT_NE(shown.find("\x1b[4m╒"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\x1b[34m"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\x1b[44m"), std::string::npos) << shown;
+  tmux_keys(session, {"C-c"});
+  expect_shell_screen_back("130");
+}
+
 TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBox) {
   ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
   start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/bbs'\n" + around(cvx("EXPORT -B '*' -OUT all.txt")));
