@@ -60,7 +60,7 @@ TEST_F(ProgramTest, EveryOutcomePutsTheDosScreenBackAndClosesTheFiles) {
   const char base[] = "board 1 \"General\"\nmessage 1 1\n  line \"Hi\"\nend\n";
   ASSERT_EQ(make_base(dir.path, base, "good"), 0);
   ASSERT_EQ(make_base(dir.path, std::string(base) + "omit MSGHDR.BBS\n", "broken"), 0);
-  std::string good = dir / "good", broken = dir / "broken";
+  std::string good = dir / "good", broken = dir / "broken", output = dir / "OUT.TXT";
   struct Case {
     std::vector<const char*> args;
     const char* cv;
@@ -71,6 +71,7 @@ TEST_F(ProgramTest, EveryOutcomePutsTheDosScreenBackAndClosesTheFiles) {
       {{"HELP"}, broken.c_str(), 1},
       {{"EXPORT", "-B", "1", "-OUT", "X"}, broken.c_str(), 1},
       {{"ex"}, good.c_str(), 2},
+      {{"Export", "-B", "*", "-OUT", output.c_str()}, good.c_str(), 0},
   };
   for (const Case& c : cases) {
     headless_reset();
@@ -84,6 +85,7 @@ TEST_F(ProgramTest, EveryOutcomePutsTheDosScreenBackAndClosesTheFiles) {
     EXPECT_EQ(get_cursor_shape(), 0x0607);
     EXPECT_FALSE(any_open());
   }
+  EXPECT_TRUE(test::file_exists(output));
 }
 
 // The notices wait 5 and 10 seconds and the help 60 (as ticks, seconds * 182 / 10); a
