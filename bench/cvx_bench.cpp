@@ -1,6 +1,10 @@
 // cvx_bench: times the export of the largest message base against the raw I/O floor.
 //
 //   cvx_bench --cvx PATH --mkbase PATH --floor PATH --work DIR [--rounds N] [--no-terminal]
+//             [--baseline PATH]
+//
+// --baseline names another build of cvx (say, before a change) that runs in the same
+// rounds, so that the two are compared under the same conditions.
 //
 // The bases (32767, 8000 and 1000 messages over 200 boards, the same text per message)
 // are written once into DIR and kept while mkbase stays the same. After one warm-up
@@ -10,6 +14,7 @@
 //
 // Internal: cvx_bench --time-child RESULT_FILE PROGRAM ARGS... runs the program on the
 // terminal it was given and writes its wall time and peak memory into RESULT_FILE.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -153,7 +158,26 @@ struct Case {
   std::string cv;
   long messages = 0;
   std::vector<Run> runs;
+  std::string output_dir;  // emptied before every run
 };
+
+// Every run writes new files: emptying files left by the run before would add the
+// file system's work for the truncation (ext4 also starts writing such a file out
+// when it is closed) to whichever case happens to find old files.
+void empty_directory(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") unlink((dir + "/" + name).c_str());
+  }
+  closedir(d);
+}
+
+Run run_case(const Case& c, const std::string& stderr_path) {
+  if (!c.output_dir.empty()) empty_directory(c.output_dir);
+  return run_program(c.argv, c.cwd, c.cv, stderr_path);
+}
 
 void check_run(const Case& c, const Run& run, const std::string& stderr_path) {
   if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
@@ -240,10 +264,23 @@ bool run_in_tmux(const std::string& self, const Case& c, const std::string& work
   std::string session = "cvx-bench-" + std::to_string(getpid());
   std::string result = work + "/tmux-result";
   unlink(result.c_str());
-  std::string command = "cd " + shell_quote(c.cwd) + " && CV=" + shell_quote(c.cv) + " exec " + shell_quote(self) +
-                        " --time-child " + shell_quote(result);
-  for (const std::string& a : c.argv) command += " " + shell_quote(a);
-  std::string start = "tmux new-session -d -s " + session + " -x 80 -y 25 " + shell_quote(command);
+  if (!c.output_dir.empty()) empty_directory(c.output_dir);
+  std::string command = "cd ";
+  command += shell_quote(c.cwd);
+  command += " && CV=";
+  command += shell_quote(c.cv);
+  command += " exec ";
+  command += shell_quote(self);
+  command += " --time-child ";
+  command += shell_quote(result);
+  for (const std::string& a : c.argv) {
+    command += ' ';
+    command += shell_quote(a);
+  }
+  std::string start = "tmux new-session -d -s ";
+  start += session;
+  start += " -x 80 -y 25 ";
+  start += shell_quote(command);
   if (std::system(start.c_str()) != 0) return false;
   std::string attach = "tmux -C attach -t " + session + " >/dev/null 2>&1";
   FILE* control = popen(attach.c_str(), "w");
@@ -268,7 +305,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--time-child") == 0) return time_child(argc, argv);
   signal(SIGPIPE, SIG_IGN);
 
-  std::string cvx, mkbase, floor, work;
+  std::string cvx, mkbase, floor, work, baseline;
   int rounds = 11;
   bool terminal = true;
   for (int i = 1; i < argc; ++i) {
@@ -283,6 +320,7 @@ int main(int argc, char** argv) {
     else if (a == "--work") work = value();
     else if (a == "--rounds") rounds = std::atoi(value().c_str());
     else if (a == "--no-terminal") terminal = false;
+    else if (a == "--baseline") baseline = value();
     else fail("unknown argument " + a);
   }
   if (cvx.empty() || mkbase.empty() || floor.empty() || work.empty() || rounds < 1) {
@@ -295,7 +333,8 @@ int main(int argc, char** argv) {
     if (!realpath(work.c_str(), resolved)) fail("cannot find " + work);
   }
   work = resolved;
-  for (std::string* p : {&cvx, &mkbase, &floor}) {
+  for (std::string* p : {&cvx, &mkbase, &floor, &baseline}) {
+    if (p->empty()) continue;
     if (!realpath(p->c_str(), resolved)) fail("cannot find " + *p);
     *p = resolved;
   }
@@ -314,34 +353,52 @@ int main(int argc, char** argv) {
 
   // The single-file export of the largest base sets how much the floor writes.
   Case single{"single file (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, single_dir, largest.dir,
-              largest.messages, {}};
-  Run first = run_program(single.argv, single.cwd, single.cv, err);
+              largest.messages, {}, single_dir};
+  Run first = run_case(single, err);
   check_run(single, first, err);
   long long output_bytes = file_size(single_dir + "/ALL.TXT");
   if (output_bytes <= 0) fail("the export wrote nothing");
 
   Case multi{"per board (-B * -MULTIPLE)", {cvx, "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", "BOARD.TXT"}, multi_dir,
-             largest.dir, largest.messages, {}};
+             largest.dir, largest.messages, {}, multi_dir};
   Case floor_case{"floor (read once, write once)", {floor, largest.dir, floor_dir + "/FLOOR.TXT",
-                  std::to_string(output_bytes)}, "", "", largest.messages, {}};
-  Case empty{"no board (start and end only)", {cvx, "EXPORT", "-OUT", "NONE.TXT"}, single_dir, largest.dir, 0, {}};
+                  std::to_string(output_bytes)}, "", "", largest.messages, {}, floor_dir};
+  std::string pattern_dir = work + "/out-pattern";
+  make_directory(pattern_dir);
+  Case pattern{"reads and writes alone", {floor, "--pattern", largest.dir, pattern_dir + "/PATTERN.TXT",
+               std::to_string(output_bytes)}, "", "", largest.messages, {}, pattern_dir};
+  std::string empty_dir = work + "/out-empty";
+  make_directory(empty_dir);
+  Case empty{"no board (start and end only)", {cvx, "EXPORT", "-OUT", "NONE.TXT"}, empty_dir, largest.dir, 0, {},
+             empty_dir};
   std::vector<Case> scale;
   for (const Base& b : bases) {
     if (b.messages == largest.messages) continue;
     std::string dir = work + "/out-" + std::to_string(b.messages);
     make_directory(dir);
     scale.push_back({std::to_string(b.messages) + " messages, single file",
-                     {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, dir, b.dir, b.messages, {}});
+                     {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, dir, b.dir, b.messages, {}, dir});
   }
 
-  std::vector<Case*> cases = {&floor_case, &single, &multi, &empty};
+  std::vector<Case*> cases = {&floor_case, &pattern, &single, &multi, &empty};
   for (Case& c : scale) cases.push_back(&c);
+  std::string base_single_dir = work + "/out-baseline", base_multi_dir = work + "/out-baseline-multi";
+  Case base_single{"baseline single file", single.argv, base_single_dir, largest.dir, largest.messages, {},
+                   base_single_dir};
+  Case base_multi{"baseline per board", multi.argv, base_multi_dir, largest.dir, largest.messages, {}, base_multi_dir};
+  if (!baseline.empty()) {
+    make_directory(base_single_dir);
+    make_directory(base_multi_dir);
+    base_single.argv[0] = base_multi.argv[0] = baseline;
+    cases.push_back(&base_single);
+    cases.push_back(&base_multi);
+  }
   // Warm-up: page cache, binaries, output files of the right size.
-  for (Case* c : cases) check_run(*c, run_program(c->argv, c->cwd, c->cv, err), err);
+  for (Case* c : cases) check_run(*c, run_case(*c, err), err);
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
       Case* c = cases[(k + static_cast<std::size_t>(round)) % cases.size()];
-      Run run = run_program(c->argv, c->cwd, c->cv, err);
+      Run run = run_case(*c, err);
       check_run(*c, run, err);
       c->runs.push_back(run);
     }
@@ -362,15 +419,30 @@ int main(int argc, char** argv) {
   std::printf("%-30s %8s %8s %8s %10s %8s %8s\n", "", "median", "min", "max", "msg/s", "MB/s", "peak");
   std::printf("%-30s %8s %8s %8s %10s %8s %8s\n", "", "ms", "ms", "ms", "", "out", "MB RSS");
   print_row(floor_case, output_bytes);
+  print_row(pattern, output_bytes);
   print_row(single, output_bytes);
   print_row(multi, multi_bytes);
   print_row(empty, 0);
+  if (!baseline.empty()) {
+    print_row(base_single, output_bytes);
+    print_row(base_multi, multi_bytes);
+  }
   std::printf("\n");
+  if (!baseline.empty()) {
+    std::printf("against the baseline: single file %.3f x, per board %.3f x (medians of pairwise ratios)\n",
+                median_ratio(single, base_single), median_ratio(multi, base_multi));
+    if (read_text(single_dir + "/ALL.TXT") != read_text(base_single_dir + "/ALL.TXT")) {
+      std::printf("THE OUTPUT DIFFERS FROM THE BASELINE'S\n");
+    }
+    std::printf("\n");
+  }
 
   double single_ratio = median_ratio(single, floor_case), multi_ratio = median_ratio(multi, floor_case);
   std::printf("single file / floor   %5.2f x   (target 4.0 x: %s)\n", single_ratio, verdict(single_ratio <= 4.0));
   std::printf("per board / floor     %5.2f x   (target 5.0 x: %s)\n", multi_ratio, verdict(multi_ratio <= 5.0));
-  std::printf("per board / single    %5.2f x\n\n", median_ratio(multi, single));
+  std::printf("per board / single    %5.2f x\n", median_ratio(multi, single));
+  std::printf("reads and writes alone / floor %5.2f x: the export's own system calls, without formatting\n\n",
+              median_ratio(pattern, floor_case));
 
   // Cost per message: the whole run, and the run less the median run that exports no
   // board (start, screens and end).
@@ -427,8 +499,8 @@ int main(int argc, char** argv) {
     term_single.runs.push_back(run);
     if (!run_in_tmux(self, term_empty, work, &run)) fail("a run in tmux failed");
     term_empty.runs.push_back(run);
-    head_single.runs.push_back(run_program(single.argv, single.cwd, single.cv, err));
-    head_empty.runs.push_back(run_program(empty.argv, empty.cwd, empty.cv, err));
+    head_single.runs.push_back(run_case(single, err));
+    head_empty.runs.push_back(run_case(empty, err));
   }
   double term_net = median(seconds_of(term_single)) - median(seconds_of(term_empty));
   double head_net = median(seconds_of(head_single)) - median(seconds_of(head_empty));

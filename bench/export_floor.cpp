@@ -3,13 +3,23 @@
 // both through 64 KiB buffers, with no formatting at all.
 //
 //   export_floor BASE_DIR OUTPUT_FILE OUTPUT_BYTES
+//   export_floor --pattern BASE_DIR OUTPUT_FILE OUTPUT_BYTES
+//
+// With --pattern it makes the single-file export's reads and writes instead, and
+// nothing else: for every board with messages one read of its board record and the
+// index read again from its start (in reads of 96 KiB) up to the board's last live
+// entry; for every message one read of its header and one of its text blocks (2 KiB
+// at most per read); the output written 16 KiB at a time as the messages go by. What
+// the export costs beyond this is its own work.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,11 +49,87 @@ bool write_some(int fd, unsigned long long* owed) {
   return write_all(fd, chunk, n);
 }
 
+ssize_t read_at(int fd, void* into, std::size_t n, off_t offset) {
+  for (;;) {
+    ssize_t got = ::pread(fd, into, n, offset);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+int open_in(const std::string& dir, const char* name) {
+  std::string path = dir + "/" + name;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::perror(path.c_str());
+  return fd;
+}
+
+unsigned get16(const unsigned char* p) { return static_cast<unsigned>(p[0] | p[1] << 8); }
+
+int run_pattern(const std::string& dir, const char* output, unsigned long long output_bytes) {
+  int boards = open_in(dir, "MESSAGES.CV"), info = open_in(dir, "MSGINFO.BBS"), index = open_in(dir, "MSGIDX.BBS"),
+      headers = open_in(dir, "MSGHDR.BBS"), text = open_in(dir, "MSGTXT.BBS");
+  if (boards < 0 || info < 0 || index < 0 || headers < 0 || text < 0) return 1;
+  int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    std::perror(output);
+    return 1;
+  }
+  unsigned char counts[406];
+  if (read_at(info, counts, sizeof counts, 0) != static_cast<ssize_t>(sizeof counts)) return 1;
+  unsigned long total = 0;
+  for (int b = 0; b < 200; ++b) total += get16(counts + 6 + 2 * b);
+  constexpr std::size_t index_buffer = 32768 * 3, text_buffer = 2048, out_buffer = 16384;
+  std::vector<unsigned char> entries(index_buffer);
+  unsigned char record[128], header[187];
+  unsigned long done = 0;
+  unsigned long long written = 0;
+  for (int board = 1; board <= 200; ++board) {
+    unsigned count = get16(counts + 6 + 2 * (board - 1));
+    if (count == 0) continue;
+    read_at(boards, record, sizeof record, static_cast<off_t>(board - 1) * 128);
+    off_t index_at = 0;
+    std::size_t filled = 0, next = 0;
+    for (unsigned found = 0; found < count;) {
+      if (next + 3 > filled) {
+        index_at += static_cast<off_t>(next);
+        ssize_t got = read_at(index, entries.data(), entries.size(), index_at);
+        if (got < 3) return 1;
+        filled = static_cast<std::size_t>(got);
+        next = 0;
+      }
+      const unsigned char* e = &entries[next];
+      next += 3;
+      unsigned number = get16(e);
+      if (number == 0xFFFF || e[2] != board) continue;
+      ++found;
+      if (read_at(headers, header, sizeof header, static_cast<off_t>(number - 1) * 187) != sizeof header) return 1;
+      off_t block_at = static_cast<off_t>(get16(header + 8)) * 256;
+      for (std::size_t left = std::size_t{get16(header + 10)} * 256; left > 0;) {
+        std::size_t n = left < text_buffer ? left : text_buffer;
+        if (read_at(text, chunk, n, block_at) != static_cast<ssize_t>(n)) return 1;
+        block_at += static_cast<off_t>(n);
+        left -= n;
+      }
+      ++done;
+      unsigned long long due = output_bytes * done / total;
+      while (written + out_buffer <= due) {
+        if (!write_all(out, chunk, out_buffer)) return 1;
+        written += out_buffer;
+      }
+    }
+  }
+  if (written < output_bytes && !write_all(out, chunk, static_cast<std::size_t>(output_bytes - written))) return 1;
+  return ::close(out) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--pattern") {
+    return run_pattern(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: export_floor BASE_DIR OUTPUT_FILE OUTPUT_BYTES\n");
+    std::fprintf(stderr, "usage: export_floor [--pattern] BASE_DIR OUTPUT_FILE OUTPUT_BYTES\n");
     return 2;
   }
   std::string dir = argv[1];

@@ -79,6 +79,8 @@ int export_messages() {
     return -1;
   }
 
+  set_record_buffers();
+
   OutFile* out = nullptr;
   if (!c.multiple_files) {
     out = out_create(c.output_name.c_str());

@@ -1,6 +1,9 @@
 #include "export/message_writer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cvx {
 namespace {
@@ -41,6 +44,39 @@ constexpr struct ByteTable {
   }
 } byte_table;
 
+// Bytes that are text whatever the state: not one of the five above, not NUL.
+constexpr struct PlainTable {
+  bool of[256];
+  constexpr PlainTable() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = byte_table.of[b] == text_byte && b != 0;
+  }
+} plain_table;
+
+// The end of the run of plain bytes that starts at p. Sixteen bytes at a time where
+// the processor allows: a byte below 28 or equal to 141 may end the run and is then
+// looked up; no other byte can.
+const uint8_t* end_of_plain_run(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i low_limit = _mm_set1_epi8(27);
+  const __m128i soft_return = _mm_set1_epi8(static_cast<char>(141));
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, low_limit), v);
+    int maybe = _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, soft_return)));
+    if (maybe == 0) {
+      p += 16;
+      continue;
+    }
+    const uint8_t* stop = p + 16;
+    p += __builtin_ctz(static_cast<unsigned>(maybe));
+    while (p < stop && plain_table.of[*p]) ++p;
+    if (p < stop) return p;
+  }
+#endif
+  while (p < end && plain_table.of[*p]) ++p;
+  return p;
+}
+
 bool is_ascii_letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 // The longest block: both separators, the labels, a board name of 127, the fields at
@@ -72,10 +108,10 @@ struct Appender {
   }
 };
 
-// The pending line and its line end, in one write; `line` has room past 80.
+// The pending line and its line end. Line feeds never reach `line`, so there are
+// none to look for in it.
 void write_pending_line(OutFile* out, BodyState* s) {
-  s->line[s->line_length] = '\n';
-  out_write(out, s->line, s->line_length + 1u);
+  out_write_line(out, s->line, s->line_length);
   s->line_length = 0;
 }
 
@@ -139,10 +175,7 @@ void wrap_line(OutFile* out, BodyState* s) {
     return;
   }
   // The first p characters, the blank last, then the rest moves to the front.
-  char kept = s->line[p];
-  s->line[p] = '\n';
-  out_write(out, s->line, static_cast<std::size_t>(p) + 1);
-  s->line[p] = kept;
+  out_write_line(out, s->line, static_cast<std::size_t>(p));
   std::memmove(s->line, s->line + p, static_cast<std::size_t>(body_line_limit - p));
   s->line_length = static_cast<uint16_t>(body_line_limit - p);
 }
@@ -202,7 +235,7 @@ void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int coun
     if (!s->in_kludge && !s->in_escape) {
       // Most text is plain characters: take them as a whole run.
       const uint8_t* run = p;
-      while (p < end && byte_table.of[*p] == text_byte) ++p;
+      p = end_of_plain_run(p, end);
       if (p != run) append_run(out, s, run, static_cast<std::size_t>(p - run));
       if (p == end) break;
     }
@@ -220,6 +253,7 @@ int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& boar
                   unsigned count, bool include_kludges) {
   write_header_block(out, header, board, position, count);
   seek_text(header.first_block);
+  expect_text_blocks(header.block_count);
   BodyState state;
   reset_body(&state);
   MsgTextBlock block;

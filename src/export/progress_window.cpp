@@ -1,6 +1,7 @@
 #include "export/progress_window.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "screen/cells.h"
 #include "screen/window.h"
@@ -40,9 +41,28 @@ void show_progress_board(int board, const BoardRecord& record) {
   put_text(value_column, 10, value_attr, text);
 }
 
+namespace {
+// As %u writes it; returns the end.
+char* put_unsigned(char* at, unsigned value) {
+  char digits[12];
+  char* d = digits + sizeof digits;
+  do {
+    *--d = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::size_t n = static_cast<std::size_t>(digits + sizeof digits - d);
+  std::memcpy(at, d, n);
+  return at + n;
+}
+}  // namespace
+
 void show_progress_position(unsigned position, unsigned count) {
+  // Shown for every message found, so formatted by hand: "%u of %u" and ten blanks.
   char text[48];
-  std::snprintf(text, sizeof text, "%u of %u          ", position, count);
+  char* at = put_unsigned(text, position);
+  std::memcpy(at, " of ", 4);
+  at = put_unsigned(at + 4, count);
+  std::memcpy(at, "          ", 11);
   put_text(value_column, 13, value_attr, text);
 }
 

@@ -7,6 +7,8 @@
 namespace cvx {
 namespace {
 
+constexpr std::size_t index_buffer_bytes = 32768 * msg_idx_entry_bytes;
+
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 template <int capacity>
@@ -82,27 +84,47 @@ int read_index_entry(MsgIdxEntry* entry) {
 
 int read_board_entry(int board, MsgIdxEntry* entry) {
   InFile* file = message_base().index_file;
+  if (!file) return -1;
+  const uint8_t board_byte = static_cast<uint8_t>(board);
   for (;;) {
-    // The index is walked once per exported board: entries lying whole in the stream
-    // buffer are looked at there, as in_read would hand them over, without a call
-    // per entry.
-    if (file) {
-      std::size_t whole = (file->filled - file->next) / msg_idx_entry_bytes * msg_idx_entry_bytes;
-      const uint8_t* p = file->buffer + file->next;
-      for (std::size_t i = 0; i < whole; i += msg_idx_entry_bytes) {
-        bool live = p[i] != 0xFF || p[i + 1] != 0xFF;
-        if (live && p[i + 2] == board) {
-          decode_index_entry(p + i, entry);
-          file->next += i + msg_idx_entry_bytes;
+    // Whole entries straight from the buffer: memchr looks for the board's byte and a
+    // find that is not an entry's board byte (but part of a number) is passed over.
+    // An entry that straddles the buffer's end, or an empty buffer, goes through the
+    // ordinary read, which refills it.
+    std::size_t available = 0;
+    const uint8_t* bytes = in_buffered(file, &available);
+    std::size_t whole = available - available % msg_idx_entry_bytes;
+    std::size_t at = 0;  // always the start of an entry
+    if (board >= 0 && board <= 0xFF) {
+      while (at < whole) {
+        const void* found = std::memchr(bytes + at + 2, board_byte, whole - at - 2);
+        if (!found) {
+          at = whole;
+          break;
+        }
+        std::size_t offset = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - bytes);
+        at = offset - offset % msg_idx_entry_bytes;
+        if (offset % msg_idx_entry_bytes != 2) continue;  // a byte of the entry's number
+        if (bytes[at] != 0xFF || bytes[at + 1] != 0xFF) {
+          decode_index_entry(bytes + at, entry);
+          in_skip(file, at + msg_idx_entry_bytes);
           return 0;
         }
+        at += msg_idx_entry_bytes;  // deleted
       }
-      file->next += whole;
     }
-    // An entry split across a refill, or the end.
+    in_skip(file, at);
     if (read_index_entry(entry) != 0) return -1;
     if (entry->number != -1 && entry->board == board) return 0;
   }
+}
+
+void set_record_buffers() {
+  const MessageBaseFiles& files = message_base();
+  // Each board's pass reads the whole index again; a buffer that holds a full index of
+  // 32767 entries makes that pass one read instead of 128. Headers and text blocks are
+  // read where the index points, so their buffers stay small.
+  if (files.index_file) in_set_buffer(files.index_file, index_buffer_bytes);
 }
 
 int read_header(int16_t number, MsgHeader* header) {
@@ -120,13 +142,14 @@ void seek_text(uint16_t first_block) {
   if (message_base().text_file) in_seek(message_base().text_file, static_cast<int64_t>(first_block) << 8);
 }
 
+void expect_text_blocks(uint16_t count) {
+  if (message_base().text_file) in_expect(message_base().text_file, std::size_t{count} * msg_text_block_bytes);
+}
+
 int read_text_block(MsgTextBlock* block) {
-  InFile* file = message_base().text_file;
-  uint8_t bytes[msg_text_block_bytes];
-  if (!read_exactly(file, bytes, msg_text_block_bytes)) return -1;
-  block->length = bytes[0];
-  std::memcpy(block->text, bytes + 1, sizeof block->text);
-  return 0;
+  // The record is its bytes exactly: read straight into it.
+  static_assert(sizeof(MsgTextBlock) == msg_text_block_bytes);
+  return read_exactly(message_base().text_file, reinterpret_cast<uint8_t*>(block), msg_text_block_bytes) ? 0 : -1;
 }
 
 }  // namespace cvx

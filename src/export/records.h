@@ -75,9 +75,13 @@ void rewind_index();
 int read_index_entry(MsgIdxEntry* entry);
 // read_index_entry until an entry is live and of this board; -1 as soon as a read fails.
 int read_board_entry(int board, MsgIdxEntry* entry);
+// Gives the index, header and text files the read buffers the export walks them with.
+void set_record_buffers();
 // The record at (number - 1) x 187; -1 when it cannot be read whole (number 0 and below included).
 int read_header(int16_t number, MsgHeader* header);
 void seek_text(uint16_t first_block);
+// After seek_text: this many blocks will be read, so no more than that is fetched.
+void expect_text_blocks(uint16_t count);
 // The next block from where seek_text left; -1 when fewer than 256 bytes could be read.
 int read_text_block(MsgTextBlock* block);
 

@@ -44,7 +44,8 @@ bool write_all(int fd, const char* data, std::size_t n) {
 bool refill(InFile* f) {
   f->buffer_pos += static_cast<int64_t>(f->next);
   f->filled = f->next = 0;
-  ssize_t got = read_at(f->fd, f->buffer, f->buffer_size, f->buffer_pos);
+  std::size_t want = f->expected > 0 && f->expected < f->buffer_size ? f->expected : f->buffer_size;
+  ssize_t got = read_at(f->fd, f->buffer, want, f->buffer_pos);
   if (got < 0) {
     f->failed = true;
     return false;
@@ -54,6 +55,7 @@ bool refill(InFile* f) {
     return false;
   }
   f->filled = static_cast<std::size_t>(got);
+  if (f->expected > 0) f->expected = f->expected > f->filled ? f->expected - f->filled : 0;
   return true;
 }
 
@@ -129,9 +131,26 @@ std::size_t in_read(InFile* f, void* into, std::size_t n) {
   return done;
 }
 
+const unsigned char* in_buffered(const InFile* f, std::size_t* available) {
+  *available = f->filled - f->next;
+  return f->buffer + f->next;
+}
+
+void in_skip(InFile* f, std::size_t n) {
+  std::size_t left = f->filled - f->next;
+  f->next += n < left ? n : left;
+}
+
+void in_expect(InFile* f, std::size_t bytes) {
+  // What is buffered already counts towards it.
+  std::size_t buffered = f->filled - f->next;
+  f->expected = bytes > buffered ? bytes - buffered : 0;
+}
+
 int in_seek(InFile* f, int64_t offset) {
   if (offset < 0) return -1;
   f->at_end = false;
+  f->expected = 0;
   // A position inside what is already buffered costs no read.
   if (offset >= f->buffer_pos && offset <= f->buffer_pos + static_cast<int64_t>(f->filled)) {
     f->next = static_cast<std::size_t>(offset - f->buffer_pos);
@@ -232,6 +251,20 @@ int out_write(OutFile* f, const char* text, std::size_t n) {
     put_bytes(f, text, static_cast<std::size_t>(newline - text));
     put_bytes(f, "\r\n", 2);
     text = newline + 1;
+  }
+  return f->failed ? -1 : 0;
+}
+
+int out_write_line(OutFile* f, const char* text, std::size_t n) {
+  // The usual case, a line that fits what is left of the buffer, is one copy.
+  if (f->buffer_size - f->used >= n + 2) {
+    std::memcpy(f->buffer + f->used, text, n);
+    f->buffer[f->used + n] = '\r';
+    f->buffer[f->used + n + 1] = '\n';
+    f->used += n + 2;
+  } else {
+    put_bytes(f, text, n);
+    put_bytes(f, "\r\n", 2);
   }
   return f->failed ? -1 : 0;
 }

@@ -16,6 +16,7 @@ struct InFile {
   std::size_t next = 0;    // index of the next byte to read
   bool at_end = false;
   bool failed = false;
+  std::size_t expected = 0;  // bytes the reader said it wants from here; 0: unknown
 };
 
 // Opens a DOS path for reading; nullptr when it cannot be opened.
@@ -24,6 +25,15 @@ InFile* in_open(const char* dos_path);
 int in_set_buffer(InFile* file, std::size_t bytes);
 // Reads up to n bytes; fewer at the end of the file or on an error.
 std::size_t in_read(InFile* file, void* into, std::size_t n);
+// The bytes already in the buffer from the current position on, without reading;
+// *available gets their count. For scanning many small records in place.
+const unsigned char* in_buffered(const InFile* file, std::size_t* available);
+// Passes over n of the bytes that in_buffered showed.
+void in_skip(InFile* file, std::size_t n);
+// The reader wants only this many bytes from the current position: the reads that
+// fetch them ask for no more than that instead of a whole buffer. The next seek
+// forgets it. The bytes and outcomes are the same; only less is copied.
+void in_expect(InFile* file, std::size_t bytes);
 // Positions at a byte offset from the start; -1 for a negative offset.
 int in_seek(InFile* file, int64_t offset);
 // To the start, with the end-of-file and error state cleared.
@@ -48,6 +58,9 @@ OutFile* out_create(const char* dos_path);
 int out_set_buffer(OutFile* file, std::size_t bytes);
 // Text-mode write: each "\n" becomes CR LF. Returns 0, or -1 once a write failed.
 int out_write(OutFile* file, const char* text, std::size_t n);
+// Text that holds no "\n", then a line end (CR LF): the same bytes as out_write of
+// the text and "\n", without looking for line ends in it.
+int out_write_line(OutFile* file, const char* text, std::size_t n);
 int out_puts(OutFile* file, const char* text);
 int out_flush(OutFile* file);
 // Flushes and closes; -1 when anything written to the file failed.
