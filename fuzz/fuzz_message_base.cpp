@@ -9,6 +9,7 @@
 //          directories name the scratch directory
 //   bit 1  -KLUDGE
 //   bit 2  the files get lower-case names
+//   bits 3-5  the screen: 80 x 25, 40 x 25, 132 x 60, 80 x 50, 75 x 17, 74 x 16, 20 x 5, 1 x 1
 #include <cstddef>
 #include <cstdint>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@ const char* const upper_names[file_count] = {"CONFIG.CV",  "MESSAGES.CV", "MSGIN
                                              "MSGIDX.BBS", "MSGHDR.BBS",  "MSGTXT.BBS"};
 const char* const lower_names[file_count] = {"config.cv",  "messages.cv", "msginfo.bbs",
                                              "msgidx.bbs", "msghdr.bbs",  "msgtxt.bbs"};
+constexpr uint16_t screens[8][2] = {{80, 25}, {40, 25}, {132, 60}, {80, 50}, {75, 17}, {74, 16}, {20, 5}, {1, 1}};
 constexpr std::size_t config_bytes = 3186;
 constexpr std::size_t message_base_path_at = 995;
 constexpr std::size_t system_path_at = 1056;
@@ -79,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* single[] = {"cvx", "EXPORT", "-B", "*", "-OUT", out.c_str(), "-KLUDGE"};
   const char* per_board[] = {"cvx", "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", out.c_str(), "-KLUDGE"};
   int kludge = (flags & 2) ? 1 : 0;
-  check_status(cvx::fuzz::run_cvx(6 + kludge, single));
-  check_status(cvx::fuzz::run_cvx(7 + kludge, per_board));
+  const uint16_t* screen = screens[(flags >> 3) & 7];
+  check_status(cvx::fuzz::run_cvx(6 + kludge, single, screen[0], screen[1]));
+  check_status(cvx::fuzz::run_cvx(7 + kludge, per_board, screen[0], screen[1]));
 
   for (int i = 0; i < file_count; ++i) {
     if (cvx::fuzz::read_bytes(dir + "/" + names[i]) != files[i]) fail("a BBS file changed");

@@ -11,6 +11,7 @@
 
 #include "export/criteria.h"
 #include "platform/headless_host.h"
+#include "platform/pc.h"
 #include "shell/program.h"
 
 namespace cvx::fuzz {
@@ -93,11 +94,24 @@ void fail(const char* what) {
   std::abort();
 }
 
-int run_cvx(int argc, const char* const* argv) {
+int run_cvx(int argc, const char* const* argv, uint16_t columns, uint16_t rows) {
   headless_reset();
   headless_set_transcript_stream(nullptr);
+  headless_set_screen(columns, rows);
   reset_export_criteria();
-  return run_program(argc, argv);
+  uint8_t* video = video_memory();
+  for (std::size_t i = 0; i < video_memory_size; ++i) video[i] = static_cast<uint8_t>(i * 31 + i / 512);
+  static uint8_t before[video_memory_size];
+  std::memcpy(before, video, video_memory_size);
+  uint16_t cursor = bda_get16(bda::cursor_pos);
+  uint16_t shape = bda_get16(bda::cursor_shape);
+
+  int status = run_program(argc, argv);
+  if (std::memcmp(before, video, video_memory_size) != 0) fail("the screen or video memory was not left as it was");
+  if (bda_get16(bda::cursor_pos) != cursor || bda_get16(bda::cursor_shape) != shape) {
+    fail("the cursor was not left as it was");
+  }
+  return status;
 }
 
 }  // namespace cvx::fuzz

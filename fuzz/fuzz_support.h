@@ -19,8 +19,10 @@ void empty_directory(const std::string& dir, const char* const* keep, int keep_c
 // Reports a broken rule on stderr and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void fail(const char* what);
 
-// Runs the program as `cvx` with these arguments on a fresh headless host, with the
-// export criteria cleared and no transcript; its exit status.
-int run_cvx(int argc, const char* const* argv);
+// Runs the program as `cvx` with these arguments on a fresh headless host with a
+// screen of this size, the export criteria cleared and no transcript; its exit status.
+// The screen and all of video memory, filled with a pattern first, and the cursor must
+// be as they were when the program ends.
+int run_cvx(int argc, const char* const* argv, uint16_t columns = 80, uint16_t rows = 25);
 
 }  // namespace cvx::fuzz
