@@ -40,7 +40,7 @@ bench:
 # kept in build-fuzz/artifacts, and the run stops there.
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-14
-FUZZ_TARGETS = fuzz_message_base fuzz_export_command fuzz_message_body
+FUZZ_TARGETS = fuzz_message_base fuzz_export_command fuzz_message_body fuzz_header_block
 fuzz:
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets

@@ -1,7 +1,7 @@
 // Message text through the body writer: the first byte's bit 0 is the kludge flag,
 // then text blocks, each a length byte and that many bytes (fewer when the input
 // ends). What reaches the file must be lines of at most 80 characters, each ending in
-// CR LF, holding none of the bytes the writer drops, in the order the text gave them.
+// CR LF, and exactly what the byte rules give when followed one byte at a time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +15,67 @@ namespace {
 
 using cvx::fuzz::fail;
 
-bool never_written(uint8_t b) { return b == 0 || b == 1 || b == 10 || b == 13 || b == 27 || b == 141; }
+// The byte rules taken literally, one byte after another, into text with "\n" line
+// ends: the writer's runs and buffers must come to the same.
+struct Reference {
+  bool include_kludges = false;
+  std::string out, line;
+  bool in_kludge = false, in_escape = false;
+
+  void wrap() {
+    std::size_t p = line.rfind(' ');
+    if (p == std::string::npos) {
+      out += line + "\n";
+      line.clear();
+      return;
+    }
+    out += line.substr(0, p + 1) + "\n";
+    line.erase(0, p + 1);
+  }
+  void byte(uint8_t b) {
+    switch (b) {
+      case 13:
+        if (!in_kludge) {
+          out += line + "\n";
+          line.clear();
+        }
+        in_kludge = false;
+        return;
+      case 1:
+        if (!include_kludges) in_kludge = true;
+        return;
+      case 10:
+      case 141:
+        return;
+      case 27:
+        in_escape = true;
+        return;
+      default:
+        break;
+    }
+    if (in_escape) {
+      bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+      if (letter || b == ' ') in_escape = false;
+      if (b != ' ') return;
+    }
+    if (in_kludge || b == 0) return;
+    line.push_back(static_cast<char>(b));
+    if (line.size() == 80) wrap();
+  }
+  void finish() {
+    if (!line.empty() && !in_kludge) out += line + "\n";
+    out += "\n";
+  }
+};
+
+std::string with_cr_lf(const std::string& text) {
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -28,35 +88,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!out) fail("cannot create the body file");
   cvx::BodyState state;
   cvx::reset_body(&state);
-  std::string text;  // every text byte, in order
+  Reference reference;
+  reference.include_kludges = include_kludges;
   std::size_t at = 1;
   while (at < size) {
     std::size_t length = data[at++];
     if (length > size - at) length = size - at;
     cvx::write_body_bytes(out, &state, data + at, static_cast<int>(length), include_kludges);
-    text.append(reinterpret_cast<const char*>(data + at), length);
+    for (std::size_t i = 0; i < length; ++i) reference.byte(data[at + i]);
     at += length;
     if (state.line_length >= cvx::body_line_limit) fail("the pending line holds 80 characters or more");
   }
   cvx::finish_body(out, &state);
+  reference.finish();
   if (cvx::out_close(out) != 0) fail("the body file could not be written");
 
   std::string body = cvx::fuzz::read_bytes(path);
-  if (body.size() < 2 || body.compare(body.size() - 2, 2, "\r\n") != 0) fail("the body does not end with a line end");
-  std::size_t line_start = 0, in_text = 0;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    auto b = static_cast<uint8_t>(body[i]);
-    if (b == 13) {
-      if (i + 1 >= body.size() || body[i + 1] != '\n') fail("a carriage return without its line feed");
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    if (body[i] == '\r' && body[i + 1] == '\n') {
       if (i - line_start > static_cast<std::size_t>(cvx::body_line_limit)) fail("a body line longer than 80");
       line_start = i + 2;
-      ++i;
-      continue;
     }
-    if (never_written(b)) fail("a byte the writer drops reached the file");
-    while (in_text < text.size() && static_cast<uint8_t>(text[in_text]) != b) ++in_text;
-    if (in_text == text.size()) fail("a byte reached the file out of the text's order");
-    ++in_text;
   }
+  if (body != with_cr_lf(reference.out)) fail("the body is not what the byte rules give");
   return 0;
 }
