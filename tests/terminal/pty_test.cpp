@@ -190,6 +190,24 @@ TEST_F(TerminalPty, FifteenKeysFitTheBiosBufferAndTheRestIsLost) {
   ASSERT_TRUE(test::pty_finish(&child));
 }
 
+TEST_F(TerminalPty, KeysStillWaitingAtTheEndNeverReachTheShell) {
+  ASSERT_TRUE(test::pty_start(&child, {}, [] {
+    start_host_or_exit();
+    test::child_report("ready");
+    int waiting = 0;
+    while (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting < 3) sleep_ms(2);
+    terminal_host_stop();
+    ioctl(STDIN_FILENO, FIONREAD, &waiting);
+    test::child_report("left " + std::to_string(waiting));
+    return 0;
+  }));
+  ASSERT_EQ(test::pty_next_report(&child), "ready");
+  test::pty_type(&child, "rm");
+  test::pty_type(&child, "\r");
+  EXPECT_EQ(test::pty_next_report(&child), "left 0");
+  ASSERT_TRUE(test::pty_finish(&child));
+}
+
 TEST_F(TerminalPty, EndingSignalsPutTheTerminalBack) {
   const struct {
     int signal_number;
