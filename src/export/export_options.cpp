@@ -93,6 +93,16 @@ void apply_value(const char* value, PendingOption pending, ExportCriteria* crite
   }
 }
 
+// The base a number's own form gives it: 0x hexadecimal, 0 octal, else decimal. Taken
+// here rather than from strtol's base 0, which newer C libraries let read 0b as binary.
+int number_base(const char* p) {
+  while (is_c_space(*p)) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  if (p[0] != '0') return 10;
+  bool hex = (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]));
+  return hex ? 16 : 8;
+}
+
 void apply_board_list(const char* list, uint8_t* selected_boards) {
   const char* p = list;
   while (*p) {
@@ -102,7 +112,7 @@ void apply_board_list(const char* list, uint8_t* selected_boards) {
       continue;
     }
     char* end = nullptr;
-    long value = std::strtol(p, &end, 0);
+    long value = std::strtol(p, &end, number_base(p));
     if (end == p) {
       ++p;
       continue;

@@ -23,19 +23,20 @@ bool same_without_case(const char* a, const char* b) {
 }
 
 // The entry of the directory that is this name without regard to case, or the name
-// itself when there is none (or several spellings exist and none is exact).
+// itself when there is none. Of several spellings (none exact) the first in byte order
+// is taken, so that the choice does not hang on the order the directory lists them.
 std::string match_component(const std::string& directory, const std::string& name) {
   std::string joined = directory.empty() ? name : directory + "/" + name;
   if (name == "." || name == ".." || exists(joined)) return name;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (!dir) return name;
-  std::string found = name;
+  std::string found;
   while (struct dirent* entry = ::readdir(dir)) {
-    if (same_without_case(entry->d_name, name.c_str())) {
+    if (same_without_case(entry->d_name, name.c_str()) && (found.empty() || found > entry->d_name)) {
       found = entry->d_name;
-      break;
     }
   }
+  if (found.empty()) found = name;
   ::closedir(dir);
   return found;
 }

@@ -60,6 +60,8 @@ TEST_F(OptionsTest, BoardListsSelectBoardsOneToTwoHundred) {
       {"1 2\t3", {1, 2, 3}},
       {"abc12", {12}},    // no number: one character on
       {"0x", {}},
+      {"0b101", {101}},   // no binary: 0, the b as separator, then 101
+      {"0B11", {11}},
       {"", {}},
       {";;", {}},
       // Read into a 32-bit long: beyond it the reading saturates, so 2^32 + 1 does not

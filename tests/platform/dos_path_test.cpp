@@ -77,6 +77,12 @@ TEST_F(DosPathTest, ComponentsMatchWithoutRegardToCaseWhenTheExactNameIsMissing)
   for (const Case& c : cases) EXPECT_EQ(resolved(c.dos), c.host) << c.dos;
 }
 
+TEST_F(DosPathTest, OfSeveralSpellingsTheFirstInByteOrderIsTaken) {
+  make_dir(dir / "dup");
+  for (const char* name : {"out.txt", "Out.txt", "oUT.txt"}) write_file(dir / ("dup/" + std::string(name)), "x");
+  EXPECT_EQ(resolved("DUP\\OUT.TXT"), "dup/Out.txt");
+}
+
 TEST_F(DosPathTest, DrivesMapToTheirVariableAndUnmappedDrivesCannotBeUsed) {
   ScopedEnv c("CVX_DRIVE_C", dir.path.c_str());
   std::string with_slash = dir.path + "/";
