@@ -37,16 +37,6 @@ HeadlessHost the_host;
 
 uint8_t to_bcd(unsigned value) { return static_cast<uint8_t>((value / 10 % 10) << 4 | value % 10); }
 
-// The keyboard interrupt: one entry at the tail, or nothing when the buffer is full.
-void bios_store_key(uint16_t entry) {
-  uint16_t tail = bda_get16(bda::kbd_tail);
-  uint16_t next = static_cast<uint16_t>(tail + 2);
-  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
-  if (next == bda_get16(bda::kbd_head)) return;
-  bda_set16(tail, entry);
-  bda_set16(bda::kbd_tail, next);
-}
-
 void run_clocks(uint64_t n) {
   state.clocks += n;
   uint64_t phase = state.phase + n;
@@ -97,14 +87,8 @@ void HeadlessHost::port_written(uint16_t port, uint8_t value) {
   if (state.port_observer) state.port_observer(port, value);
 }
 
-void HeadlessHost::message_box_lines(int count, const char* const* lines) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    std::string line = cp437_to_utf8(lines[i] ? lines[i] : "");
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
-    text += '\n';
-  }
+void HeadlessHost::message_box_lines(int count, const char* const* lines, bool /*drawn*/) {
+  std::string text = box_lines_as_text(count, lines);
   state.transcript += text;
   if (state.transcript_stream) {
     std::fputs(text.c_str(), state.transcript_stream);

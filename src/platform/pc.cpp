@@ -108,6 +108,16 @@ uint16_t keyboard_read() {
   return entry;
 }
 
+bool bios_store_key(uint16_t entry) {
+  uint16_t tail = bda_get16(bda::kbd_tail);
+  uint16_t next = static_cast<uint16_t>(tail + 2);
+  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
+  if (next == bda_get16(bda::kbd_head)) return false;
+  bda_set16(tail, entry);
+  bda_set16(bda::kbd_tail, next);
+  return true;
+}
+
 uint32_t read_tick_count_word() {
   if (!pc.masked) host().clock_read();
   return bda_get32(bda::tick_count);

@@ -67,6 +67,10 @@ uint16_t video_read_cell_at_cursor(uint8_t page);                           // 0
 bool keyboard_check(uint16_t* entry);  // function 1: is a key waiting (left in place)
 uint16_t keyboard_read();              // function 0: remove the oldest key, waiting for one
 
+// What the keyboard interrupt does with a key: one entry at the tail of the BIOS
+// buffer, or nothing (false) when the buffer is full. For hosts only.
+bool bios_store_key(uint16_t entry);
+
 // The tick count as the program reads it: the host brings it up to date first
 // (unless interrupts are masked, when it stands still).
 uint32_t read_tick_count_word();

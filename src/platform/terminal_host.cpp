@@ -1,7 +1,10 @@
 #include "platform/terminal_host.h"
 
+#include <cstdio>
 #include <ctime>
+#include <string>
 
+#include "platform/cp437.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -26,17 +29,6 @@ constexpr int64_t idle_sleep_ns = 1 * ns_per_ms;
 constexpr int64_t busy_gap_ns = 1 * ns_per_ms;
 
 uint8_t to_bcd(int value) { return static_cast<uint8_t>((value / 10 % 10) << 4 | value % 10); }
-
-// The keyboard interrupt: one entry at the tail, or nothing when the buffer is full.
-bool bios_store_key(uint16_t entry) {
-  uint16_t tail = bda_get16(bda::kbd_tail);
-  uint16_t next = static_cast<uint16_t>(tail + 2);
-  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
-  if (next == bda_get16(bda::kbd_head)) return false;
-  bda_set16(tail, entry);
-  bda_set16(bda::kbd_tail, next);
-  return true;
-}
 
 class TerminalHost : public Host {
  public:
@@ -95,7 +87,14 @@ class TerminalHost : public Host {
     last_news_ = monotonic_ns();
   }
 
+  void message_box_lines(int count, const char* const* lines, bool drawn) override {
+    // A box too big for this terminal was not seen: say it once the screen is back.
+    if (!drawn) untold_boxes_ += box_lines_as_text(count, lines);
+  }
+
   void finish() { flush(monotonic_ns()); }
+
+  std::string take_untold_boxes() { return std::move(untold_boxes_); }
 
  private:
   void set_tick_count(const TimerReading& reading) {
@@ -151,6 +150,7 @@ class TerminalHost : public Host {
   TimerReading frozen_{};
   uint64_t days_ = 0;
   int64_t last_poll_ = 0, last_news_ = 0, last_flush_ = 0, last_input_ = 0;
+  std::string untold_boxes_;
 };
 
 TerminalHost the_host;
@@ -178,6 +178,8 @@ void terminal_host_stop() {
   set_host(nullptr);
   terminal_screen_stop();
   running = false;
+  std::string untold = the_host.take_untold_boxes();
+  if (!untold.empty()) std::fputs(untold.c_str(), stderr);
 }
 
 }  // namespace cvx

@@ -122,7 +122,7 @@ void show_message_box(int frame_attr, int text_attr, int count, const char* cons
       }
     }
   }
-  host().message_box_lines(count, lines);
+  host().message_box_lines(count, lines, window != nullptr);
 
   wait_for_operator(wait);
   while (peek_key() != 0) wait_key();

@@ -83,7 +83,7 @@ TEST_F(PcModelTest, VideoReadsTheCellUnderThePagesCursor) {
 
 TEST_F(PcModelTest, TranscriptIsUtf8WithTrailingBlanksTrimmed) {
   const char* lines[] = {"", "FILE ERROR  ", "\xC9\xCD\xBB caf\x82", "\x01"};
-  headless_host().message_box_lines(4, lines);
+  headless_host().message_box_lines(4, lines, true);
   EXPECT_EQ(headless_transcript(), "\nFILE ERROR\n╔═╗ café\n☺\n");
 }
 

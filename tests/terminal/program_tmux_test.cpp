@@ -160,6 +160,23 @@ TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBox) {
   expect_shell_screen_back("");
 }
 
+// A path too long for a box on 80 columns: the box cannot be drawn, so its lines
+// reach standard error once the shell's screen is back.
+TEST_F(ProgramInTmux, ABoxTooWideForTheScreenIsToldAfterTheRun) {
+  std::string deep = dir.path + "/" + std::string(90, 'd');
+  start("cd '" + dir.path + "'\nexport CV='" + deep + "'\n" + around(cvx("EXPORT -B 1")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "EXIT:1 ", &screen, 30000)) << screen;
+  EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
+  EXPECT_EQ(screen_row(screen, 2), "FILE ERROR") << screen;
+  EXPECT_EQ(screen_row(screen, 4), "Unable To Open File") << screen;
+  EXPECT_NE(screen.find("CONFIG.CV\nEXIT:1 MODES:SAME"), std::string::npos) << screen;
+}
+
 TEST_F(ProgramInTmux, CtrlCDuringANoticeEndsTheRunWithTheTerminalSane) {
   start(around(cvx("")));
   std::string screen;
