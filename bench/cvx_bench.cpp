@@ -492,15 +492,22 @@ int main(int argc, char** argv) {
     std::printf("terminal host: the run in tmux did not finish cleanly, not measured\n");
     return 0;
   }
-  int term_rounds = std::max(3, rounds / 2);
+  int term_rounds = rounds;
   for (int round = 0; round < term_rounds; ++round) {
     Run run;
-    if (!run_in_tmux(self, term_single, work, &run)) fail("a run in tmux failed");
-    term_single.runs.push_back(run);
+    // Each host's run without a board, then with all, so that both kinds of run find
+    // the same things before them.
     if (!run_in_tmux(self, term_empty, work, &run)) fail("a run in tmux failed");
     term_empty.runs.push_back(run);
-    head_single.runs.push_back(run_case(single, err));
+    if (!run_in_tmux(self, term_single, work, &run)) fail("a run in tmux failed");
+    term_single.runs.push_back(run);
     head_empty.runs.push_back(run_case(empty, err));
+    head_single.runs.push_back(run_case(single, err));
+    if (std::getenv("CVX_BENCH_DEBUG")) {
+      std::fprintf(stderr, "terminal %.1f and %.1f ms, headless %.1f and %.1f ms\n", term_single.runs.back().seconds * 1e3,
+                   term_empty.runs.back().seconds * 1e3, head_single.runs.back().seconds * 1e3,
+                   head_empty.runs.back().seconds * 1e3);
+    }
   }
   double term_net = median(seconds_of(term_single)) - median(seconds_of(term_empty));
   double head_net = median(seconds_of(head_single)) - median(seconds_of(head_empty));
