@@ -240,21 +240,6 @@ void put_bytes(OutFile* f, const char* data, std::size_t n) {
 }
 }  // namespace
 
-int out_write(OutFile* f, const char* text, std::size_t n) {
-  const char* end = text + n;
-  while (text < end) {
-    const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
-    if (!newline) {
-      put_bytes(f, text, static_cast<std::size_t>(end - text));
-      break;
-    }
-    put_bytes(f, text, static_cast<std::size_t>(newline - text));
-    put_bytes(f, "\r\n", 2);
-    text = newline + 1;
-  }
-  return f->failed ? -1 : 0;
-}
-
 int out_write_line(OutFile* f, const char* text, std::size_t n) {
   // The usual case, a line that fits what is left of the buffer, is one copy.
   if (f->buffer_size - f->used >= n + 2) {
@@ -265,6 +250,20 @@ int out_write_line(OutFile* f, const char* text, std::size_t n) {
   } else {
     put_bytes(f, text, n);
     put_bytes(f, "\r\n", 2);
+  }
+  return f->failed ? -1 : 0;
+}
+
+int out_write(OutFile* f, const char* text, std::size_t n) {
+  const char* end = text + n;
+  while (text < end) {
+    const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+    if (!newline) {
+      put_bytes(f, text, static_cast<std::size_t>(end - text));
+      break;
+    }
+    out_write_line(f, text, static_cast<std::size_t>(newline - text));
+    text = newline + 1;
   }
   return f->failed ? -1 : 0;
 }
