@@ -503,11 +503,6 @@ int main(int argc, char** argv) {
     term_single.runs.push_back(run);
     head_empty.runs.push_back(run_case(empty, err));
     head_single.runs.push_back(run_case(single, err));
-    if (std::getenv("CVX_BENCH_DEBUG")) {
-      std::fprintf(stderr, "terminal %.1f and %.1f ms, headless %.1f and %.1f ms\n", term_single.runs.back().seconds * 1e3,
-                   term_empty.runs.back().seconds * 1e3, head_single.runs.back().seconds * 1e3,
-                   head_empty.runs.back().seconds * 1e3);
-    }
   }
   double term_net = median(seconds_of(term_single)) - median(seconds_of(term_empty));
   double head_net = median(seconds_of(head_single)) - median(seconds_of(head_empty));

@@ -5,6 +5,12 @@
 //   mkbase --generate [--messages N] [--boards N] [--seed N] [--text-bytes N]
 //          [--dos-root TEXT] OUTDIR
 //
+// --generate (by default 32767 messages over 200 boards, about 16 MB of text) puts the
+// messages on random boards in a shuffled index order, fills every header field, links
+// some replies both ways, and writes bodies of lines of 20 to 79 characters with now
+// and then a long paragraph that wraps, kludge lines, a coloured line (escape
+// sequences), line feeds and soft returns. The same seed gives the same base.
+//
 // The description is read line by line; "#" starts a comment outside quotes. Texts are
 // in double quotes with the escapes \\ \" \r \n \t \e (27) \0 and \xHH; any other
 // character outside ASCII is taken as UTF-8 and written as its code page 437 byte.
