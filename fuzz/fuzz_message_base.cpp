@@ -10,6 +10,9 @@
 //   bit 1  -KLUDGE
 //   bit 2  the files get lower-case names
 //   bits 3-5  the screen: 80 x 25, 40 x 25, 132 x 60, 80 x 50, 75 x 17, 74 x 16, 20 x 5, 1 x 1
+// Two bytes after the files, when there are any, type a key: Esc when the first has
+// bit 7 set, otherwise "x", after 0 to 510 ticks more than the notices take (the second
+// byte times two), so that it lands in the export or one of its boxes.
 #include <cstddef>
 #include <cstdint>
 #include <sys/stat.h>
@@ -31,6 +34,7 @@ const char* const lower_names[file_count] = {"config.cv",  "messages.cv", "msgin
                                              "msgidx.bbs", "msghdr.bbs",  "msgtxt.bbs"};
 constexpr uint16_t screens[8][2] = {{80, 25}, {40, 25}, {132, 60}, {80, 50}, {75, 17}, {74, 16}, {20, 5}, {1, 1}};
 constexpr std::size_t config_bytes = 3186;
+constexpr uint32_t notices_ticks = (5 + 10) * 182 / 10;
 constexpr std::size_t message_base_path_at = 995;
 constexpr std::size_t system_path_at = 1056;
 
@@ -60,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     files[i].assign(reinterpret_cast<const char*>(data + at), length);
     at += length;
   }
+  uint16_t key = 0;
+  uint32_t key_after_ticks = 0;
+  if (at + 2 <= size) {
+    key = (data[at] & 0x80) ? 0x011B : 0x2D78;
+    key_after_ticks = notices_ticks + 2u * data[at + 1];
+  }
   std::string& config = files[0];
   if (!(flags & 1)) {
     // A directory of 60 characters at most fits the message-base field.
@@ -82,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* per_board[] = {"cvx", "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", out.c_str(), "-KLUDGE"};
   int kludge = (flags & 2) ? 1 : 0;
   const uint16_t* screen = screens[(flags >> 3) & 7];
-  check_status(cvx::fuzz::run_cvx(6 + kludge, single, screen[0], screen[1]));
-  check_status(cvx::fuzz::run_cvx(7 + kludge, per_board, screen[0], screen[1]));
+  check_status(cvx::fuzz::run_cvx(6 + kludge, single, screen[0], screen[1], key, key_after_ticks));
+  check_status(cvx::fuzz::run_cvx(7 + kludge, per_board, screen[0], screen[1], key, key_after_ticks));
 
   for (int i = 0; i < file_count; ++i) {
     if (cvx::fuzz::read_bytes(dir + "/" + names[i]) != files[i]) fail("a BBS file changed");

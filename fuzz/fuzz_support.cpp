@@ -94,7 +94,8 @@ void fail(const char* what) {
   std::abort();
 }
 
-int run_cvx(int argc, const char* const* argv, uint16_t columns, uint16_t rows) {
+int run_cvx(int argc, const char* const* argv, uint16_t columns, uint16_t rows, uint16_t key,
+            uint32_t key_after_ticks) {
   headless_reset();
   headless_set_transcript_stream(nullptr);
   headless_set_screen(columns, rows);
@@ -105,6 +106,7 @@ int run_cvx(int argc, const char* const* argv, uint16_t columns, uint16_t rows) 
   std::memcpy(before, video, video_memory_size);
   uint16_t cursor = bda_get16(bda::cursor_pos);
   uint16_t shape = bda_get16(bda::cursor_shape);
+  if (key != 0) headless_type_key(key, key_after_ticks);
 
   int status = run_program(argc, argv);
   if (std::memcmp(before, video, video_memory_size) != 0) fail("the screen or video memory was not left as it was");

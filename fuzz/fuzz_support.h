@@ -23,6 +23,8 @@ void empty_directory(const std::string& dir, const char* const* keep, int keep_c
 // screen of this size, the export criteria cleared and no transcript; its exit status.
 // The screen and all of video memory, filled with a pattern first, and the cursor must
 // be as they were when the program ends.
-int run_cvx(int argc, const char* const* argv, uint16_t columns = 80, uint16_t rows = 25);
+// A key entry other than 0 is typed once the virtual clock has run that many ticks.
+int run_cvx(int argc, const char* const* argv, uint16_t columns = 80, uint16_t rows = 25, uint16_t key = 0,
+            uint32_t key_after_ticks = 0);
 
 }  // namespace cvx::fuzz
