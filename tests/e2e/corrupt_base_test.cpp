@@ -105,6 +105,12 @@ struct Damage {
   Output output;
 };
 
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 std::string replace_at(std::string text, const std::string& directory) {
   for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, directory);
   return text;
@@ -151,6 +157,10 @@ const std::vector<Damage>& damages() {
        success, Output::some},
       {"board name count above the record", "board 2 \"Sysop Corner\" count 255\n", 0, success, Output::some},
       {"message_base_path count above its field", "message_base_path_count 255\n", 0, success, Output::as_if_whole},
+      // Sixty characters fill the field: the bytes after it (system_path's count) are not part of it.
+      {"message_base_path filling its field, count above it",
+       "message_base_path \"bbs" + repeated("/.", 28) + "/\"\nmessage_base_path_count 255\n", 0, success,
+       Output::as_if_whole},
       {"system_path count above its field", "system_path_count 255\n", 0, success, Output::as_if_whole},
       // NUL bytes inside fields.
       {"NUL inside header fields and text",
