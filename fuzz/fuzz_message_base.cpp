@@ -1,6 +1,7 @@
 // A message base drawn from the input, exported whole (every board, one file, then a
 // file per board) on the headless host. The base must come through unchanged and the
-// run must end with a box, never a crash, a hang or a sanitizer report.
+// run must end with a box, never a crash, a hang or a sanitizer report; without a key
+// typed, the files per board must add up to the one file.
 //
 // Input: a flag byte, then for CONFIG.CV, MESSAGES.CV, MSGINFO.BBS, MSGIDX.BBS,
 // MSGHDR.BBS and MSGTXT.BBS in turn a 16-bit little-endian size and that many bytes
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* per_board[] = {"cvx", "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", out.c_str(), "-KLUDGE"};
   int kludge = (flags & 2) ? 1 : 0;
   const uint16_t* screen = screens[(flags >> 3) & 7];
-  check_status(cvx::fuzz::run_cvx(6 + kludge, single, screen[0], screen[1], key, key_after_ticks));
-  check_status(cvx::fuzz::run_cvx(7 + kludge, per_board, screen[0], screen[1], key, key_after_ticks));
+  int single_status = cvx::fuzz::run_cvx(6 + kludge, single, screen[0], screen[1], key, key_after_ticks);
+  check_status(single_status);
+  std::string single_output = cvx::fuzz::read_bytes(out_dir + "/ALL.TXT");
+  ::unlink((out_dir + "/ALL.TXT").c_str());
+  int per_board_status = cvx::fuzz::run_cvx(7 + kludge, per_board, screen[0], screen[1], key, key_after_ticks);
+  check_status(per_board_status);
+  // Both modes read the same records in the same order, so the board files one after
+  // another hold what the one file holds, up to the same error.
+  if (key == 0) {
+    if (single_status != per_board_status) fail("the two output modes ended differently");
+    std::string per_board_output = cvx::fuzz::concatenated_files(out_dir);
+    if (single_output == "<missing>" ? !per_board_output.empty() : single_output != per_board_output) {
+      fail("the files per board do not add up to the one file");
+    }
+  }
 
   for (int i = 0; i < file_count; ++i) {
     if (cvx::fuzz::read_bytes(dir + "/" + names[i]) != files[i]) fail("a BBS file changed");

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "export/criteria.h"
 #include "platform/headless_host.h"
@@ -69,6 +71,22 @@ std::string read_bytes(const std::string& path) {
   ssize_t got;
   while ((got = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
   ::close(fd);
+  return bytes;
+}
+
+std::string concatenated_files(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (struct dirent* entry = ::readdir(d)) {
+      struct stat st;
+      std::string path = dir + "/" + entry->d_name;
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(entry->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::string bytes;
+  for (const std::string& name : names) bytes += read_bytes(dir + "/" + name);
   return bytes;
 }
 
