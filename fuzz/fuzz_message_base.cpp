@@ -13,7 +13,8 @@
 //   bits 3-5  the screen: 80 x 25, 40 x 25, 132 x 60, 80 x 50, 75 x 17, 74 x 16, 20 x 5, 1 x 1
 // Two bytes after the files, when there are any, type a key: Esc when the first has
 // bit 7 set, otherwise "x", after 0 to 510 ticks more than the notices take (the second
-// byte times two), so that it lands in the export or one of its boxes.
+// byte times two), so that it lands in the export or one of its boxes; a first byte of
+// 0 types none. A third byte other than 0 makes that allocation of each run fail.
 #include <cstddef>
 #include <cstdint>
 #include <sys/stat.h>
@@ -45,8 +46,10 @@ void put_directory(std::string* config, std::size_t at, const std::string& direc
   config->replace(at + 1, directory.size(), directory);
 }
 
-void check_status(int status) {
-  if (status != 0 && status != 1) fail("an export with a usable command line ended with neither 0 nor 1");
+// 255 only when the full-screen window could not be had for lack of memory.
+void check_status(int status, const cvx::fuzz::RunSetup& setup) {
+  if (status == 0 || status == 1 || (status == 255 && setup.failing_allocation != 0)) return;
+  fail("an export with a usable command line ended with neither 0 nor 1");
 }
 
 }  // namespace
@@ -66,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     files[i].assign(reinterpret_cast<const char*>(data + at), length);
     at += length;
   }
-  uint16_t key = 0;
-  uint32_t key_after_ticks = 0;
-  if (at + 2 <= size) {
-    key = (data[at] & 0x80) ? 0x011B : 0x2D78;
-    key_after_ticks = notices_ticks + 2u * data[at + 1];
+  cvx::fuzz::RunSetup setup;
+  if (at + 2 <= size && data[at] != 0) {
+    setup.key = (data[at] & 0x80) ? 0x011B : 0x2D78;
+    setup.key_after_ticks = notices_ticks + 2u * data[at + 1];
   }
+  if (at + 3 <= size) setup.failing_allocation = data[at + 2];
   std::string& config = files[0];
   if (!(flags & 1)) {
     // A directory of 60 characters at most fits the message-base field.
@@ -93,16 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* single[] = {"cvx", "EXPORT", "-B", "*", "-OUT", out.c_str(), "-KLUDGE"};
   const char* per_board[] = {"cvx", "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", out.c_str(), "-KLUDGE"};
   int kludge = (flags & 2) ? 1 : 0;
-  const uint16_t* screen = screens[(flags >> 3) & 7];
-  int single_status = cvx::fuzz::run_cvx(6 + kludge, single, screen[0], screen[1], key, key_after_ticks);
-  check_status(single_status);
+  setup.columns = screens[(flags >> 3) & 7][0];
+  setup.rows = screens[(flags >> 3) & 7][1];
+  int single_status = cvx::fuzz::run_cvx(6 + kludge, single, setup);
+  check_status(single_status, setup);
   std::string single_output = cvx::fuzz::read_bytes(out_dir + "/ALL.TXT");
   ::unlink((out_dir + "/ALL.TXT").c_str());
-  int per_board_status = cvx::fuzz::run_cvx(7 + kludge, per_board, screen[0], screen[1], key, key_after_ticks);
-  check_status(per_board_status);
+  int per_board_status = cvx::fuzz::run_cvx(7 + kludge, per_board, setup);
+  check_status(per_board_status, setup);
   // Both modes read the same records in the same order, so the board files one after
   // another hold what the one file holds, up to the same error.
-  if (key == 0) {
+  if (setup.key == 0 && setup.failing_allocation == 0) {
     if (single_status != per_board_status) fail("the two output modes ended differently");
     std::string per_board_output = cvx::fuzz::concatenated_files(out_dir);
     if (single_output == "<missing>" ? !per_board_output.empty() : single_output != per_board_output) {

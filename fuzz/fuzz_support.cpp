@@ -112,11 +112,10 @@ void fail(const char* what) {
   std::abort();
 }
 
-int run_cvx(int argc, const char* const* argv, uint16_t columns, uint16_t rows, uint16_t key,
-            uint32_t key_after_ticks) {
+int run_cvx(int argc, const char* const* argv, const RunSetup& setup) {
   headless_reset();
   headless_set_transcript_stream(nullptr);
-  headless_set_screen(columns, rows);
+  headless_set_screen(setup.columns, setup.rows);
   reset_export_criteria();
   uint8_t* video = video_memory();
   for (std::size_t i = 0; i < video_memory_size; ++i) video[i] = static_cast<uint8_t>(i * 31 + i / 512);
@@ -124,7 +123,8 @@ int run_cvx(int argc, const char* const* argv, uint16_t columns, uint16_t rows, 
   std::memcpy(before, video, video_memory_size);
   uint16_t cursor = bda_get16(bda::cursor_pos);
   uint16_t shape = bda_get16(bda::cursor_shape);
-  if (key != 0) headless_type_key(key, key_after_ticks);
+  if (setup.key != 0) headless_type_key(setup.key, setup.key_after_ticks);
+  fail_allocation_number(setup.failing_allocation);
 
   int status = run_program(argc, argv);
   if (std::memcmp(before, video, video_memory_size) != 0) fail("the screen or video memory was not left as it was");

@@ -21,12 +21,19 @@ void empty_directory(const std::string& dir, const char* const* keep, int keep_c
 // Reports a broken rule on stderr and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void fail(const char* what);
 
-// Runs the program as `cvx` with these arguments on a fresh headless host with a
-// screen of this size, the export criteria cleared and no transcript; its exit status.
-// The screen and all of video memory, filled with a pattern first, and the cursor must
-// be as they were when the program ends.
-// A key entry other than 0 is typed once the virtual clock has run that many ticks.
-int run_cvx(int argc, const char* const* argv, uint16_t columns = 80, uint16_t rows = 25, uint16_t key = 0,
-            uint32_t key_after_ticks = 0);
+// How a run is set up on the headless host.
+struct RunSetup {
+  uint16_t columns = 80;
+  uint16_t rows = 25;
+  uint16_t key = 0;                // a BIOS key entry typed once the clock has run...
+  uint32_t key_after_ticks = 0;    // ...this many ticks; 0: no key
+  unsigned failing_allocation = 0;  // this allocation of the run fails; 0: none
+};
+
+// Runs the program as `cvx` with these arguments on a fresh headless host set up so,
+// the export criteria cleared and no transcript; its exit status. The screen and all
+// of video memory, filled with a pattern first, and the cursor must be as they were
+// when the program ends.
+int run_cvx(int argc, const char* const* argv, const RunSetup& setup = RunSetup{});
 
 }  // namespace cvx::fuzz
