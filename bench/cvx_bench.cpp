@@ -367,6 +367,9 @@ int main(int argc, char** argv) {
   make_directory(pattern_dir);
   Case pattern{"reads and writes alone", {floor, "--pattern", largest.dir, pattern_dir + "/PATTERN.TXT",
                std::to_string(output_bytes)}, "", "", largest.messages, {}, pattern_dir};
+  Case small_pattern{"same with the small buffers", {floor, "--pattern-small", largest.dir,
+                     pattern_dir + "/SMALL.TXT", std::to_string(output_bytes)}, "", "", largest.messages, {},
+                     pattern_dir};
   std::string empty_dir = work + "/out-empty";
   make_directory(empty_dir);
   Case empty{"no board (start and end only)", {cvx, "EXPORT", "-OUT", "NONE.TXT"}, empty_dir, largest.dir, 0, {},
@@ -380,7 +383,7 @@ int main(int argc, char** argv) {
                      {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, dir, b.dir, b.messages, {}, dir});
   }
 
-  std::vector<Case*> cases = {&floor_case, &pattern, &single, &multi, &empty};
+  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &multi, &empty};
   for (Case& c : scale) cases.push_back(&c);
   std::string base_single_dir = work + "/out-baseline", base_multi_dir = work + "/out-baseline-multi";
   Case base_single{"baseline single file", single.argv, base_single_dir, largest.dir, largest.messages, {},
@@ -420,6 +423,7 @@ int main(int argc, char** argv) {
   std::printf("%-30s %8s %8s %8s %10s %8s %8s\n", "", "ms", "ms", "ms", "", "out", "MB RSS");
   print_row(floor_case, output_bytes);
   print_row(pattern, output_bytes);
+  print_row(small_pattern, output_bytes);
   print_row(single, output_bytes);
   print_row(multi, multi_bytes);
   print_row(empty, 0);
@@ -441,8 +445,9 @@ int main(int argc, char** argv) {
   std::printf("single file / floor   %5.2f x   (target 4.0 x: %s)\n", single_ratio, verdict(single_ratio <= 4.0));
   std::printf("per board / floor     %5.2f x   (target 5.0 x: %s)\n", multi_ratio, verdict(multi_ratio <= 5.0));
   std::printf("per board / single    %5.2f x\n", median_ratio(multi, single));
-  std::printf("reads and writes alone / floor %5.2f x: the export's own system calls, without formatting\n\n",
+  std::printf("reads and writes alone / floor %5.2f x: the export's own system calls, without formatting\n",
               median_ratio(pattern, floor_case));
+  std::printf("the same with the small buffers / floor %5.2f x\n\n", median_ratio(small_pattern, floor_case));
 
   // Cost per message: the whole run, and the run less the median run that exports no
   // board (start, screens and end).

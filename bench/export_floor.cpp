@@ -4,13 +4,16 @@
 //
 //   export_floor BASE_DIR OUTPUT_FILE OUTPUT_BYTES
 //   export_floor --pattern BASE_DIR OUTPUT_FILE OUTPUT_BYTES
+//   export_floor --pattern-small BASE_DIR OUTPUT_FILE OUTPUT_BYTES
 //
 // With --pattern it makes the single-file export's reads and writes instead, and
 // nothing else: for every board with messages one read of its board record and the
 // index read again from its start (in reads of 96 KiB) up to the board's last live
 // entry; for every message one read of its header and one of its text blocks (2 KiB
 // at most per read); the output written 16 KiB at a time as the messages go by. What
-// the export costs beyond this is its own work.
+// the export costs beyond this is its own work. --pattern-small reads as the stream
+// buffers that the configuration gives would: the index 768 bytes at a time, a whole
+// 748-byte buffer per header and a whole 2 KiB buffer per text read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,7 +68,15 @@ int open_in(const std::string& dir, const char* name) {
 
 unsigned get16(const unsigned char* p) { return static_cast<unsigned>(p[0] | p[1] << 8); }
 
-int run_pattern(const std::string& dir, const char* output, unsigned long long output_bytes) {
+// Read sizes: the index buffer, a header read, whether text reads fill the whole text
+// buffer (2 KiB) or stop at the message's last block.
+struct Pattern {
+  std::size_t index_buffer;
+  std::size_t header_read;
+  bool whole_text_buffer;
+};
+
+int run_pattern(const std::string& dir, const char* output, unsigned long long output_bytes, Pattern pattern) {
   int boards = open_in(dir, "MESSAGES.CV"), info = open_in(dir, "MSGINFO.BBS"), index = open_in(dir, "MSGIDX.BBS"),
       headers = open_in(dir, "MSGHDR.BBS"), text = open_in(dir, "MSGTXT.BBS");
   if (boards < 0 || info < 0 || index < 0 || headers < 0 || text < 0) return 1;
@@ -78,9 +89,9 @@ int run_pattern(const std::string& dir, const char* output, unsigned long long o
   if (read_at(info, counts, sizeof counts, 0) != static_cast<ssize_t>(sizeof counts)) return 1;
   unsigned long total = 0;
   for (int b = 0; b < 200; ++b) total += get16(counts + 6 + 2 * b);
-  constexpr std::size_t index_buffer = 32768 * 3, text_buffer = 2048, out_buffer = 16384;
-  std::vector<unsigned char> entries(index_buffer);
-  unsigned char record[128], header[187];
+  constexpr std::size_t text_buffer = 2048, out_buffer = 16384;
+  std::vector<unsigned char> entries(pattern.index_buffer);
+  unsigned char record[128], header[748];
   unsigned long done = 0;
   unsigned long long written = 0;
   for (int board = 1; board <= 200; ++board) {
@@ -102,11 +113,12 @@ int run_pattern(const std::string& dir, const char* output, unsigned long long o
       unsigned number = get16(e);
       if (number == 0xFFFF || e[2] != board) continue;
       ++found;
-      if (read_at(headers, header, sizeof header, static_cast<off_t>(number - 1) * 187) != sizeof header) return 1;
+      if (read_at(headers, header, pattern.header_read, static_cast<off_t>(number - 1) * 187) < 187) return 1;
       off_t block_at = static_cast<off_t>(get16(header + 8)) * 256;
       for (std::size_t left = std::size_t{get16(header + 10)} * 256; left > 0;) {
         std::size_t n = left < text_buffer ? left : text_buffer;
-        if (read_at(text, chunk, n, block_at) != static_cast<ssize_t>(n)) return 1;
+        ssize_t got = read_at(text, chunk, pattern.whole_text_buffer ? text_buffer : n, block_at);
+        if (got < static_cast<ssize_t>(n)) return 1;
         block_at += static_cast<off_t>(n);
         left -= n;
       }
@@ -126,10 +138,13 @@ int run_pattern(const std::string& dir, const char* output, unsigned long long o
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--pattern") {
-    return run_pattern(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    return run_pattern(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), {32768 * 3, 187, false});
+  }
+  if (argc == 5 && std::string(argv[1]) == "--pattern-small") {
+    return run_pattern(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), {768, 748, true});
   }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: export_floor [--pattern] BASE_DIR OUTPUT_FILE OUTPUT_BYTES\n");
+    std::fprintf(stderr, "usage: export_floor [--pattern | --pattern-small] BASE_DIR OUTPUT_FILE OUTPUT_BYTES\n");
     return 2;
   }
   std::string dir = argv[1];
