@@ -20,12 +20,14 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# stopping at the first report, with leak checking on.
+# stopping at the first report, with leak checking on. Every report aborts: left to
+# itself UBSan would end a run of cvx with status 1, which an end-to-end test that
+# expects an error box could take for the program's own.
 test-asan:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The export benchmark: a release build of its own, the bases cached in it, then the
 # table. ROUNDS=n changes the number of rounds.
