@@ -68,9 +68,9 @@ bool resolve_dos_path(const char* dos_path, std::string* host_path) {
     std::string matched = match_component(result, name);
     if (result.empty()) result = matched;
     else if (result.back() == '/') result += matched;
-    else result += "/" + matched;
+    else result.append("/").append(matched);
   }
-  if (result.empty()) result = ".";
+  if (result.empty()) result.push_back('.');
   *host_path = result;
   return true;
 }

@@ -41,7 +41,7 @@ bool tmux_start(TmuxSession* session, const std::string& dir, const std::string&
   write_file(dir + "/run.sh", "set -m\ntrap : INT\nexport LC_ALL=C.UTF-8 TERM=screen-256color\nunset NO_COLOR ESCDELAY\n" + script +
                                   "\nexec sleep 600\n");
   tmux(*session, "new-session -d -s cvx -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-                     quoted("bash " + quoted(dir + "/run.sh")));
+                     quoted(std::string("bash ").append(quoted(dir + "/run.sh"))));
   session->running = true;
   return tmux(*session, "has-session -t cvx").empty();
 }
@@ -68,7 +68,7 @@ bool tmux_wait_for(const TmuxSession& session, const std::string& text, std::str
 
 void tmux_keys(const TmuxSession& session, const std::vector<std::string>& keys, bool literal) {
   std::string arguments = std::string("send-keys ") + (literal ? "-l " : "") + "-t cvx";
-  for (const std::string& key : keys) arguments += " " + quoted(key);
+  for (const std::string& key : keys) arguments.append(" ").append(quoted(key));
   tmux(session, arguments);
 }
 
