@@ -38,8 +38,9 @@ bench:
 	  --floor build-bench/bench/export_floor --work build-bench/bench-work $(if $(ROUNDS),--rounds $(ROUNDS))
 
 # Each fuzz target for FUZZ_SECONDS, built with clang 14 in build-fuzz. The corpus
-# grows in build-fuzz/corpus from the seeds in fuzz/seeds; whatever breaks a target is
-# kept in build-fuzz/artifacts, and the run stops there.
+# grows in build-fuzz/corpus from the seeds in fuzz/seeds (with fuzz/TARGET.dict when
+# there is one); whatever breaks a target is kept in build-fuzz/artifacts, and the
+# run stops there.
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-14
 FUZZ_TARGETS = fuzz_message_base fuzz_export_command fuzz_message_body fuzz_header_block
@@ -50,7 +51,8 @@ fuzz:
 	@for target in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$target; \
 	  echo "== $$target, $(FUZZ_SECONDS) s"; \
-	  build-fuzz/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=8192 \
+	  dict=; [ -f fuzz/$$target.dict ] && dict=-dict=$(CURDIR)/fuzz/$$target.dict; \
+	  build-fuzz/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=8192 $$dict \
 	    -print_final_stats=1 -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/$$target- \
 	    $(CURDIR)/build-fuzz/corpus/$$target $(CURDIR)/fuzz/seeds/$$target 2>build-fuzz/$$target.log \
 	    || { tail -n 60 build-fuzz/$$target.log; exit 1; }; \
