@@ -231,6 +231,32 @@ TEST(CorruptBase, EveryDamageEndsWithItsBoxAndLeavesTheBaseAsItWas) {
   }
 }
 
+// A directory where a file should be opens but cannot be read: the read error of
+// that file, or for the board file an empty board name.
+TEST(CorruptBase, ADirectoryInPlaceOfAFileIsAReadError) {
+  struct Case {
+    const char* file;
+    int status;
+    std::string box;
+  } cases[] = {
+      {"CONFIG.CV", 1, error_box("Unable To Read Configuration")},
+      {"MESSAGES.CV", 0, success},
+      {"MSGINFO.BBS", 1, error_box("Unable to read MSGINFO file")},
+      {"MSGIDX.BBS", 1, error_box("Unexpected End Of MSGIDX File")},
+      {"MSGHDR.BBS", 1, error_box("Unexpected End Of MSGHDR File")},
+      {"MSGTXT.BBS", 1, error_box("Unexpected End Of MSGTXT File")},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(make_base(dir.path, base_description + std::string("omit ") + c.file + "\n"), 0) << c.file;
+    test::make_dir(dir / "bbs/" + c.file);
+    Outcome outcome = export_all(dir, {"-OUT", "OUT.TXT"});
+    EXPECT_EQ(outcome.run.status, c.status) << c.file;
+    EXPECT_EQ(outcome.run.err, notices() + c.box) << c.file;
+    EXPECT_EQ(outcome.difference, "") << c.file;
+  }
+}
+
 // What a damaged field becomes in the exported header: cut at its capacity (the bytes
 // after it belong to the next field or record), cut at a NUL, or an empty board name
 // for a board record that cannot be read whole.
