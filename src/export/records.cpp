@@ -147,9 +147,11 @@ void expect_text_blocks(uint16_t count) {
 }
 
 int read_text_block(MsgTextBlock* block) {
-  // The record is its bytes exactly: read straight into it.
-  static_assert(sizeof(MsgTextBlock) == msg_text_block_bytes);
-  return read_exactly(message_base().text_file, reinterpret_cast<uint8_t*>(block), msg_text_block_bytes) ? 0 : -1;
+  uint8_t bytes[msg_text_block_bytes];
+  if (!read_exactly(message_base().text_file, bytes, msg_text_block_bytes)) return -1;
+  block->length = bytes[0];
+  std::memcpy(block->text, bytes + 1, sizeof block->text);
+  return 0;
 }
 
 }  // namespace cvx

@@ -72,8 +72,16 @@ InFile* in_open(const char* dos_path) {
   host().before_file_open();
   std::string path;
   if (!resolve_dos_path(dos_path, &path)) return nullptr;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a plain file can be read as one: a directory cannot be opened as a file
+  // (as on DOS), and a pipe or a device such as /dev/zero would block or never end.
+  // Opened without blocking, so that a pipe with no writer is refused, not waited on.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
   remember_file_read(fd);
   auto* f = new (std::nothrow) InFile;
   auto* buffer = new (std::nothrow) unsigned char[default_buffer_size];

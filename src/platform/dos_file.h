@@ -19,7 +19,8 @@ struct InFile {
   std::size_t expected = 0;  // bytes the reader said it wants from here; 0: unknown
 };
 
-// Opens a DOS path for reading; nullptr when it cannot be opened.
+// Opens a DOS path for reading; nullptr when it cannot be opened or is not a plain
+// file (a directory, a pipe, a device).
 InFile* in_open(const char* dos_path);
 // Replaces the stream buffer (pending input is dropped, the position kept); 0 or -1.
 int in_set_buffer(InFile* file, std::size_t bytes);

@@ -26,7 +26,8 @@ class Host {
   // The speaker bits of port 0x61 turned on or off.
   virtual void speaker(bool /*on*/) {}
   // A message box shows these lines (code page 437); drawn is false when the box
-  // did not fit the screen. Nobody may be looking at the screen at all.
+  // could not be drawn (too big for the screen, or no memory). Nobody may be looking
+  // at the screen at all.
   virtual void message_box_lines(int /*count*/, const char* const* /*lines*/, bool /*drawn*/) {}
   // A file is about to be opened or created: what was drawn should be seen first.
   virtual void before_file_open() {}

@@ -2,14 +2,15 @@
 // calls for and its exit status, in both output modes, and leaves every BBS file with
 // the bytes and times it had.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "shell/texts.h"
 #include "support/file_snapshot.h"
 #include "support/run_binary.h"
+#include "support/transcript.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -21,20 +22,10 @@ using test::read_file;
 using test::RunResult;
 using test::TempDir;
 
-std::string box_text(int count, const char* const* lines) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    std::string line = cp437_to_utf8(lines[i]);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  return text;
-}
-
-std::string notices() { return box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines); }
-const std::string success = "\nMessage Export Successful.  Exiting...\n\n";
-std::string error_box(const std::string& message) { return "ERROR\n\n" + message + "\n"; }
-std::string file_error_box(const std::string& path) { return "FILE ERROR\n\nUnable To Open File\n\n" + path + "\n"; }
+using test::error_box;
+using test::file_error_box;
+using test::notices;
+const std::string& success = test::success_box;
 
 // Board 1 holds messages 1 and 3, board 2 message 2. Message 1 has two text blocks, so
 // the text file holds blocks 0-1 (message 1), 2 (message 2) and 3 (message 3).
@@ -231,29 +222,28 @@ TEST(CorruptBase, EveryDamageEndsWithItsBoxAndLeavesTheBaseAsItWas) {
   }
 }
 
-// A directory where a file should be opens but cannot be read: the read error of
-// that file, or for the board file an empty board name.
-TEST(CorruptBase, ADirectoryInPlaceOfAFileIsAReadError) {
-  struct Case {
-    const char* file;
-    int status;
-    std::string box;
-  } cases[] = {
-      {"CONFIG.CV", 1, error_box("Unable To Read Configuration")},
-      {"MESSAGES.CV", 0, success},
-      {"MSGINFO.BBS", 1, error_box("Unable to read MSGINFO file")},
-      {"MSGIDX.BBS", 1, error_box("Unexpected End Of MSGIDX File")},
-      {"MSGHDR.BBS", 1, error_box("Unexpected End Of MSGHDR File")},
-      {"MSGTXT.BBS", 1, error_box("Unexpected End Of MSGTXT File")},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    ASSERT_EQ(make_base(dir.path, base_description + std::string("omit ") + c.file + "\n"), 0) << c.file;
-    test::make_dir(dir / "bbs/" + c.file);
-    Outcome outcome = export_all(dir, {"-OUT", "OUT.TXT"});
-    EXPECT_EQ(outcome.run.status, c.status) << c.file;
-    EXPECT_EQ(outcome.run.err, notices() + c.box) << c.file;
-    EXPECT_EQ(outcome.difference, "") << c.file;
+// A directory, a pipe or an endless device where a file should be is no file: it
+// cannot be opened, as a directory could not be on DOS, and nothing waits on it.
+TEST(CorruptBase, NoPlainFileInPlaceOfAFileCannotBeOpened) {
+  const char* files[] = {"CONFIG.CV", "MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"};
+  for (const char* kind : {"directory", "pipe", "device"}) {
+    for (const char* file : files) {
+      TempDir dir;
+      ASSERT_EQ(make_base(dir.path, base_description + std::string("omit ") + file + "\n"), 0) << file;
+      std::string in_place = dir / "bbs/" + file;
+      if (kind == std::string("directory")) {
+        test::make_dir(in_place);
+      } else if (kind == std::string("pipe")) {
+        ASSERT_EQ(::mkfifo(in_place.c_str(), 0600), 0);
+      } else {
+        ASSERT_EQ(::symlink("/dev/zero", in_place.c_str()), 0);
+      }
+      std::string separator = file == std::string("CONFIG.CV") ? "\\" : "/";
+      Outcome outcome = export_all(dir, {"-OUT", "OUT.TXT"});
+      EXPECT_EQ(outcome.run.status, 1) << kind << " " << file;
+      EXPECT_EQ(outcome.run.err, notices() + file_error_box(dir / "bbs" + separator + file)) << kind << " " << file;
+      EXPECT_EQ(outcome.difference, "") << kind << " " << file;
+    }
   }
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "shell/texts.h"
 #include "support/run_binary.h"
+#include "support/transcript.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -58,19 +58,11 @@ std::string expected(const std::vector<std::string>& pieces) {
   return as_written(text);
 }
 
-std::string box_text(int count, const char* const* lines) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    std::string line = cp437_to_utf8(lines[i]);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  return text;
-}
 
-std::string notices() { return box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines); }
-const std::string success = "\nMessage Export Successful.  Exiting...\n\n";
-std::string error_box(const std::string& message) { return "ERROR\n\n" + message + "\n"; }
+using test::box_text;
+using test::error_box;
+using test::notices;
+const std::string& success = test::success_box;
 
 // Three boards: 1 and 2 with messages (a deleted one among them), 3 without any.
 const char basic_base[] = R"(

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "shell/texts.h"
 #include "support/file_snapshot.h"
 #include "support/run_binary.h"
+#include "support/transcript.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -21,18 +20,8 @@ using test::read_file;
 using test::RunResult;
 using test::TempDir;
 
-std::string box_text(int count, const char* const* lines) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    std::string line = cp437_to_utf8(lines[i]);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  return text;
-}
 
-const std::string refused = box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines) +
-                            "ERROR\n\nUnable To Create Output File\n";
+const std::string refused = test::notices() + test::error_box("Unable To Create Output File");
 
 const char base_description[] = R"(
 board 1 "General Chat"

@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "shell/texts.h"
 #include "support/run_binary.h"
+#include "support/transcript.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -17,20 +16,10 @@ using test::run_binary;
 using test::RunResult;
 using test::TempDir;
 using test::write_file;
+using test::box_text;
+using test::general_help;
+using test::notices;
 
-// A box as the headless transcript shows it: each line in UTF-8 without trailing blanks.
-std::string box_text(int count, const char* const* lines) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    std::string line = cp437_to_utf8(lines[i]);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  return text;
-}
-
-std::string notices() { return box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines); }
-std::string general_help() { return box_text(general_help_count, general_help_lines); }
 
 const char small_base[] =
     "board 1 \"General Chat\"\n"
