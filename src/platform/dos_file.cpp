@@ -59,6 +59,24 @@ bool refill(InFile* f) {
   return true;
 }
 
+// The stream record for an open descriptor, with the default buffer; on no memory
+// the descriptor is closed and the result is nullptr.
+template <typename File, typename Byte>
+File* with_default_buffer(int fd) {
+  auto* f = new (std::nothrow) File;
+  auto* buffer = new (std::nothrow) Byte[default_buffer_size];
+  if (!f || !buffer) {
+    delete f;
+    delete[] buffer;
+    ::close(fd);
+    return nullptr;
+  }
+  f->fd = fd;
+  f->buffer = buffer;
+  f->buffer_size = default_buffer_size;
+  return f;
+}
+
 // Devices and pipes have nothing to empty.
 bool empty_file(int fd) {
   struct stat st;
@@ -83,18 +101,7 @@ InFile* in_open(const char* dos_path) {
     return nullptr;
   }
   remember_file_read(fd);
-  auto* f = new (std::nothrow) InFile;
-  auto* buffer = new (std::nothrow) unsigned char[default_buffer_size];
-  if (!f || !buffer) {
-    delete f;
-    delete[] buffer;
-    ::close(fd);
-    return nullptr;
-  }
-  f->fd = fd;
-  f->buffer = buffer;
-  f->buffer_size = default_buffer_size;
-  return f;
+  return with_default_buffer<InFile, unsigned char>(fd);
 }
 
 int in_set_buffer(InFile* f, std::size_t bytes) {
@@ -195,18 +202,7 @@ OutFile* out_create(const char* dos_path) {
     ::close(fd);
     return nullptr;
   }
-  auto* f = new (std::nothrow) OutFile;
-  char* buffer = new (std::nothrow) char[default_buffer_size];
-  if (!f || !buffer) {
-    delete f;
-    delete[] buffer;
-    ::close(fd);
-    return nullptr;
-  }
-  f->fd = fd;
-  f->buffer = buffer;
-  f->buffer_size = default_buffer_size;
-  return f;
+  return with_default_buffer<OutFile, char>(fd);
 }
 
 namespace {

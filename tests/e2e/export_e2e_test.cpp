@@ -58,7 +58,6 @@ std::string expected(const std::vector<std::string>& pieces) {
   return as_written(text);
 }
 
-
 using test::box_text;
 using test::error_box;
 using test::notices;
