@@ -68,12 +68,7 @@ std::string reference_block(const uint8_t* h, const uint8_t* board, unsigned pos
     text += "\n";
   }
   text += std::string(79, static_cast<char>(0xC4)) + "\n";
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
+  return cvx::fuzz::with_cr_lf(text);
 }
 
 }  // namespace

@@ -68,15 +68,6 @@ struct Reference {
   }
 };
 
-std::string with_cr_lf(const std::string& text) {
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -111,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       line_start = i + 2;
     }
   }
-  if (body != with_cr_lf(reference.out)) fail("the body is not what the byte rules give");
+  if (body != cvx::fuzz::with_cr_lf(reference.out)) fail("the body is not what the byte rules give");
   return 0;
 }
