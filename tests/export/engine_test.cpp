@@ -24,8 +24,8 @@ using test::list_dir;
 using test::read_file;
 using test::TempDir;
 
-const std::string double_line = std::string(79, '\xCD') + "\n";
-const std::string single_line = std::string(79, '\xC4') + "\n";
+using test::double_line;
+using test::single_line;
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -16,8 +16,8 @@ using test::crlf;
 using test::read_file;
 using test::TempDir;
 
-const std::string double_line = std::string(79, '\xCD') + "\n";
-const std::string single_line = std::string(79, '\xC4') + "\n";
+using test::double_line;
+using test::single_line;
 
 class MessageWriterTest : public ::testing::Test {
  protected:
@@ -27,6 +27,15 @@ class MessageWriterTest : public ::testing::Test {
     headless_set_transcript_stream(nullptr);
   }
   void TearDown() override { test::close_test_base(); }
+
+  // Message 1 of the open base, written as position 1 of 1 of board 1.
+  int write_first_message(OutFile* out) {
+    BoardRecord board;
+    read_board_record(1, &board);
+    MsgHeader header;
+    EXPECT_EQ(read_header(1, &header), 0);
+    return write_message(out, header, board, 1, 1, false);
+  }
 
   // The body rules on text given as blocks, then the end of the body; what reached
   // the file with CR LF turned back into "\n".
@@ -162,13 +171,9 @@ TEST_F(MessageWriterTest, FieldsEndAtTheirCountOrTheirFirstNul) {
   base.header_bytes[114] = static_cast<char>(200);
   base.open(dir);
 
-  BoardRecord board;
-  read_board_record(1, &board);
-  MsgHeader header;
-  ASSERT_EQ(read_header(1, &header), 0);
   std::string path = dir / "out.txt";
   OutFile* out = out_create(path.c_str());
-  ASSERT_EQ(write_message(out, header, board, 1, 1, false), 0);
+  ASSERT_EQ(write_first_message(out), 0);
   ASSERT_EQ(out_close(out), 0);
   EXPECT_EQ(read_file(path), crlf(double_line + "Message : #1 - Gen (1 of 1) \n   Date : 03-14-94 09:12\n" +
                                   "   From : Pat\n     To : \nSubject : " + std::string(72, 's') + "\n" +
@@ -183,13 +188,9 @@ TEST_F(MessageWriterTest, AShortTextBlockEndsTheMessageWhereItWas) {
   base.text_bytes.resize(256 + 100);  // the second block is cut short
   base.open(dir);
 
-  BoardRecord board;
-  read_board_record(1, &board);
-  MsgHeader header;
-  ASSERT_EQ(read_header(1, &header), 0);
   std::string path = dir / "out.txt";
   OutFile* out = out_create(path.c_str());
-  EXPECT_EQ(write_message(out, header, board, 1, 1, false), write_text_unreadable);
+  EXPECT_EQ(write_first_message(out), write_text_unreadable);
   ASSERT_EQ(out_close(out), 0);
   std::string text = read_file(path);
   std::string tail = crlf(single_line + "line one\n");
@@ -204,14 +205,10 @@ TEST_F(MessageWriterTest, AFailedWriteIsReported) {
   m.blocks = test::body({"some text"});
   base.add_message(m);
   base.open(dir);
-  BoardRecord board;
-  read_board_record(1, &board);
-  MsgHeader header;
-  ASSERT_EQ(read_header(1, &header), 0);
   OutFile* out = out_create("/dev/full");
   ASSERT_NE(out, nullptr);
   out_set_buffer(out, 64);  // small enough that the message itself overflows it
-  EXPECT_EQ(write_message(out, header, board, 1, 1, false), write_output_failed);
+  EXPECT_EQ(write_first_message(out), write_output_failed);
   EXPECT_NE(out_close(out), 0);
 }
 

@@ -9,6 +9,10 @@
 
 namespace cvx::test {
 
+// The separators of an exported header block, as written (before CR LF).
+inline const std::string double_line = std::string(79, '\xCD') + "\n";
+inline const std::string single_line = std::string(79, '\xC4') + "\n";
+
 struct TestMessage {
   int number = 1;
   int board = 1;
