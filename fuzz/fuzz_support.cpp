@@ -14,7 +14,7 @@
 #include "export/criteria.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace cvx::fuzz {
 namespace {

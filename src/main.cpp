@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_host.h"
-#include "shell/program.h"
+#include "program/program.h"
+#include "terminal/terminal_host.h"
 
 int main(int argc, char** argv) {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {

@@ -7,7 +7,7 @@
 #include "export/message_writer.h"
 #include "export/progress_window.h"
 #include "platform/dos_file.h"
-#include "screen/keyboard.h"
+#include "platform/keyboard.h"
 
 namespace cvx {
 namespace {

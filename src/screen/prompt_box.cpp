@@ -1,6 +1,6 @@
 #include "screen/prompt_box.h"
 
-#include "screen/keyboard.h"
+#include "platform/keyboard.h"
 #include "screen/window_output.h"
 
 namespace cvx {

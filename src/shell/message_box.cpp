@@ -1,8 +1,8 @@
 #include "shell/message_box.h"
 
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "screen/cells.h"
-#include "screen/keyboard.h"
 #include "screen/window.h"
 #include "timing/ticks.h"
 

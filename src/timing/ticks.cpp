@@ -1,7 +1,7 @@
 #include "timing/ticks.h"
 
+#include "platform/keyboard.h"
 #include "platform/pc.h"
-#include "screen/keyboard.h"
 
 namespace cvx {
 namespace {

@@ -9,7 +9,7 @@
 #include "export/criteria.h"
 #include "export/export_texts.h"
 #include "platform/headless_host.h"
-#include "screen/keyboard.h"
+#include "platform/keyboard.h"
 #include "support/screen_probe.h"
 #include "support/temp_files.h"
 #include "test_base.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/headless_host.h"
+#include "platform/keyboard.h"
 #include "platform/pc.h"
 #include "screen/cells.h"
-#include "screen/keyboard.h"
 #include "screen/window.h"
 #include "shell/texts.h"
 #include "support/screen_probe.h"

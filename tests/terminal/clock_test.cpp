@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/terminal_clock.h"
+#include "terminal/terminal_clock.h"
 
 namespace cvx {
 namespace {

@@ -1,7 +1,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
-#include "platform/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 namespace cvx {
 namespace {

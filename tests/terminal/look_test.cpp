@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/terminal_look.h"
+#include "terminal/terminal_look.h"
 
 namespace cvx {
 namespace {

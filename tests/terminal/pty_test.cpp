@@ -15,7 +15,7 @@
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
-#include "platform/terminal_host.h"
+#include "terminal/terminal_host.h"
 #include "pty_child.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless_host.h"
+#include "platform/keyboard.h"
 #include "platform/keyboard_layout.h"
 #include "platform/pc.h"
-#include "screen/keyboard.h"
 
 namespace cvx {
 namespace {

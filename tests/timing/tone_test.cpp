@@ -6,9 +6,9 @@
 
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/keyboard_layout.h"
 #include "platform/pc.h"
-#include "screen/keyboard.h"
 
 namespace cvx {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_screen.h"
+#include "terminal/terminal_screen.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -15,9 +15,9 @@
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_look.h"
-#include "platform/terminal_signals.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_look.h"
+#include "terminal/terminal_signals.h"
 
 namespace cvx {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/keyboard.h"
+#include "platform/keyboard.h"
 
 #include "platform/pc.h"
 

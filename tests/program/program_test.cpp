@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "program/program.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal_look.h"
+#include "terminal/terminal_look.h"
 
 namespace cvx {
 namespace {

@@ -1,7 +1,7 @@
 // The keyboard through the BIOS: a one-byte key code in which ordinary characters
 // and extended keys share one range (0 no key; a character as itself; an extended
 // key, BIOS character byte 0 or 0xE0, as its scan code | 0x80), and direct work on
-// the BIOS keyboard buffer.
+// the BIOS keyboard buffer. Below both timing (a delay a key may end) and screen.
 #pragma once
 #include <cstdint>
 

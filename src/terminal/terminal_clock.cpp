@@ -1,4 +1,4 @@
-#include "platform/terminal_clock.h"
+#include "terminal/terminal_clock.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "program/program.h"
 
 #include "export/export_command.h"
 #include "screen/cells.h"

@@ -1,4 +1,4 @@
-#include "platform/terminal_host.h"
+#include "terminal/terminal_host.h"
 
 #include <cstdio>
 #include <ctime>
@@ -8,8 +8,8 @@
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/pc.h"
-#include "platform/terminal_clock.h"
-#include "platform/terminal_screen.h"
+#include "terminal/terminal_clock.h"
+#include "terminal/terminal_screen.h"
 
 namespace cvx {
 namespace {
