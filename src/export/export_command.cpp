@@ -10,30 +10,31 @@
 namespace cvx {
 namespace {
 
-void show_export_help() { show_message_box(box_frame_attr, box_text_attr, export_help_count, export_help_lines, -60); }
+constexpr int success_wait = -2;
 
 }  // namespace
 
-int run_export_command(int argc, const char* const* argv) {
+ExportOutcome run_export_command(int argc, const char* const* argv) {
   if (argc <= 0) {
-    show_export_help();
-    return exit_usage;
+    show_help_box(export_help_count, export_help_lines);
+    return ExportOutcome::unusable_command;
   }
   ExportCriteria& criteria = export_criteria();
   if (parse_export_arguments(argc, argv, &criteria) != 0) {
-    show_export_help();
-    return exit_usage;
+    show_help_box(export_help_count, export_help_lines);
+    return ExportOutcome::unusable_command;
   }
   if (criteria.output_name.empty()) {
-    show_export_error(no_output_name_text);
-    return exit_usage;
+    show_error_box(no_output_name_text);
+    return ExportOutcome::unusable_command;
   }
   open_progress_window();
   int result = export_messages();
   close_progress_window();
-  if (result != 0) return exit_error_shown;
-  show_message_box(box_frame_attr, box_text_attr, export_success_count, export_success_lines, -2);
-  return exit_ok;
+  if (result != 0) return ExportOutcome::error_shown;
+  show_message_box(box_frame_attr, box_text_attr, export_success_count, export_success_lines, success_wait,
+                   OperatorTextKind::notice);
+  return ExportOutcome::exported;
 }
 
 }  // namespace cvx

@@ -4,13 +4,14 @@
 
 namespace cvx {
 
-// Exit statuses of a run, as scripts see them.
-constexpr int exit_ok = 0;
-constexpr int exit_error_shown = 1;  // an "ERROR" or "FILE ERROR" box was shown
-constexpr int exit_usage = 2;        // the command line could not be used
+// How the command ended; the program turns it into the exit status.
+enum class ExportOutcome {
+  exported,          // the success box was shown (Esc may have stopped the export early)
+  error_shown,       // an error box was shown
+  unusable_command,  // the help, or the box saying no output name was given
+};
 
-// The arguments after the command word. Everything it has to say goes in a box; the
-// result says how it ended: exit_ok, exit_error_shown or exit_usage.
-int run_export_command(int argc, const char* const* argv);
+// The arguments after the command word. Everything it has to say goes in a box.
+ExportOutcome run_export_command(int argc, const char* const* argv);
 
 }  // namespace cvx

@@ -8,6 +8,7 @@
 #include "export/progress_window.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
+#include "shell/message_box.h"
 
 namespace cvx {
 namespace {
@@ -26,7 +27,7 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
       wait_key();
     }
     if (read_board_entry(board_number, &entry) != 0) {
-      show_export_error(msgidx_end_text);
+      show_error_box(msgidx_end_text);
       return BoardEnd::stopped_on_error;
     }
     show_progress_position(position + 1u, count);
@@ -36,7 +37,7 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
       continue;
     }
     if (read_header(entry.number, &header) != 0) {
-      show_export_error(msghdr_end_text);
+      show_error_box(msghdr_end_text);
       return BoardEnd::stopped_on_error;
     }
     if (c.to_pattern[0] && !field_contains(header.to_name, c.to_pattern)) continue;
@@ -45,11 +46,11 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
 
     int written = write_message(out, header, board, position + 1u, count, c.include_kludges);
     if (written == write_output_failed) {
-      show_export_error(write_output_text);
+      show_error_box(write_output_text);
       return BoardEnd::stopped_on_error;
     }
     if (written != 0) {
-      show_export_error(msgtxt_end_text);
+      show_error_box(msgtxt_end_text);
       return BoardEnd::stopped_on_error;
     }
   }
@@ -65,7 +66,7 @@ int give_up(OutFile* out) {
 // A close that fails loses what was written last, so it is an error like any write.
 int close_checked(OutFile* out) {
   if (out_close(out) == 0) return 0;
-  show_export_error(write_output_text);
+  show_error_box(write_output_text);
   return -1;
 }
 
@@ -75,7 +76,7 @@ int export_messages() {
   const ExportCriteria& c = export_criteria();
   MsgInfo info;
   if (read_msg_info(&info) != 0) {
-    show_export_error(msginfo_read_text);
+    show_error_box(msginfo_read_text);
     return -1;
   }
 
@@ -85,7 +86,7 @@ int export_messages() {
   if (!c.multiple_files) {
     out = out_create(c.output_name.c_str());
     if (!out) {
-      show_export_error(create_output_text);
+      show_error_box(create_output_text);
       return -1;
     }
     show_progress_output(c.output_name.c_str());
@@ -104,7 +105,7 @@ int export_messages() {
       make_board_file_name(n, &board_file_name);
       out = out_create(board_file_name.c_str());
       if (!out) {
-        show_export_error(create_output_text);
+        show_error_box(create_output_text);
         return -1;
       }
       show_progress_output(board_file_name.c_str());
@@ -112,7 +113,7 @@ int export_messages() {
     // Without memory for the buffer the file is written through the one it has.
     out_set_buffer(out, output_buffer_bytes);
     if (out->failed) {
-      show_export_error(write_output_text);
+      show_error_box(write_output_text);
       return give_up(out);
     }
     show_progress_board(n, board);

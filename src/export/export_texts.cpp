@@ -1,7 +1,5 @@
 #include "export/export_texts.h"
 
-#include "shell/message_box.h"
-
 namespace cvx {
 
 // The option lines are all 59 characters, so the box, which centres each line on
@@ -37,10 +35,5 @@ const char msgidx_end_text[] = "Unexpected End Of MSGIDX File";
 const char msghdr_end_text[] = "Unexpected End Of MSGHDR File";
 const char msgtxt_end_text[] = "Unexpected End Of MSGTXT File";
 const char write_output_text[] = "Unable To Write Output File";
-
-void show_export_error(const char* text) {
-  const char* lines[3] = {"ERROR", "", text};
-  show_message_box(box_frame_attr, box_text_attr, 3, lines, -5);
-}
 
 }  // namespace cvx

@@ -18,7 +18,4 @@ extern const char msghdr_end_text[];
 extern const char msgtxt_end_text[];
 extern const char write_output_text[];
 
-// Shows "ERROR", an empty line and the text, for at most five seconds.
-void show_export_error(const char* text);
-
 }  // namespace cvx

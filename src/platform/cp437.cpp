@@ -57,15 +57,4 @@ std::string cp437_to_utf8(const char* text) {
   return out;
 }
 
-std::string box_lines_as_text(int count, const char* const* lines) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    std::string line = cp437_to_utf8(lines[i] ? lines[i] : "");
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
-
 }  // namespace cvx

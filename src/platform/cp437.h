@@ -10,7 +10,5 @@ char32_t cp437_to_unicode(uint8_t byte);
 // Appends the UTF-8 form of one code page 437 byte.
 void append_cp437_as_utf8(std::string& out, uint8_t byte);
 std::string cp437_to_utf8(const char* text);
-// A message box's lines as plain text: UTF-8, a line each, trailing blanks trimmed.
-std::string box_lines_as_text(int count, const char* const* lines);
 
 }  // namespace cvx

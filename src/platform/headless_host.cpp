@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "platform/cp437.h"
 #include "platform/keyboard_layout.h"
+#include "platform/operator_text.h"
 #include "platform/pc.h"
 
 namespace cvx {
@@ -87,8 +87,8 @@ void HeadlessHost::port_written(uint16_t port, uint8_t value) {
   if (state.port_observer) state.port_observer(port, value);
 }
 
-void HeadlessHost::message_box_lines(int count, const char* const* lines, bool /*drawn*/) {
-  std::string text = box_lines_as_text(count, lines);
+void HeadlessHost::operator_text(const OperatorText& told) {
+  std::string text = operator_lines_as_text(told.count, told.lines);
   state.transcript += text;
   if (state.transcript_stream) {
     std::fputs(text.c_str(), state.transcript_stream);

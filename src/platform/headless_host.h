@@ -31,7 +31,7 @@ class HeadlessHost : public Host {
   void keyboard_service() override;
   bool real_time_clock(uint8_t* century, uint8_t* year, uint8_t* month, uint8_t* day) override;
   void port_written(uint16_t port, uint8_t value) override;
-  void message_box_lines(int count, const char* const* lines, bool drawn) override;
+  void operator_text(const OperatorText& text) override;
 };
 
 // The one headless host, and a fresh start for it and the PC model (pc_reset).

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/operator_text.h"
+
 namespace cvx {
 
 class Host {
@@ -25,10 +27,9 @@ class Host {
   virtual void port_written(uint16_t /*port*/, uint8_t /*value*/) {}
   // The speaker bits of port 0x61 turned on or off.
   virtual void speaker(bool /*on*/) {}
-  // A message box shows these lines (code page 437); drawn is false when the box
-  // could not be drawn (too big for the screen, or no memory). Nobody may be looking
-  // at the screen at all.
-  virtual void message_box_lines(int /*count*/, const char* const* /*lines*/, bool /*drawn*/) {}
+  // The program tells the operator something (operator_text.h). Nobody may be
+  // looking at the screen at all.
+  virtual void operator_text(const OperatorText& /*text*/) {}
   // A file is about to be opened or created: what was drawn should be seen first.
   virtual void before_file_open() {}
 };

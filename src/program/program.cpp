@@ -12,11 +12,10 @@ namespace {
 
 constexpr int notice1_wait = -5;
 constexpr int notice2_wait = -10;
-constexpr int help_wait = -60;
-
-void show_general_help() {
-  show_message_box(box_frame_attr, box_text_attr, general_help_count, general_help_lines, help_wait);
-}
+// The title screen's colours: the backdrop, its two double lines, the two bars.
+constexpr int title_backdrop_attr = 7;
+constexpr int title_line_attr = 1;
+constexpr int title_bar_attr = 15;
 
 // The first two characters against "EX", ASCII letters folded; "E" alone does not match.
 bool is_export_word(const char* word) {
@@ -24,15 +23,27 @@ bool is_export_word(const char* word) {
   return upper(word[0]) == 'E' && upper(word[1]) == 'X';
 }
 
+int export_status(ExportOutcome outcome) {
+  switch (outcome) {
+    case ExportOutcome::exported:
+      return exit_ok;
+    case ExportOutcome::error_shown:
+      return exit_error_shown;
+    case ExportOutcome::unusable_command:
+      break;
+  }
+  return exit_usage;
+}
+
 // Everything between opening and closing the full-screen window; the exit status.
 int dispatch(int argc, const char* const* argv) {
   if (argc <= 1) {
-    show_general_help();
+    show_help_box(general_help_count, general_help_lines);
     return exit_ok;
   }
   if (load_configuration() != 0) return exit_error_shown;
-  if (is_export_word(argv[1])) return run_export_command(argc - 2, argv + 2);
-  show_general_help();
+  if (is_export_word(argv[1])) return export_status(run_export_command(argc - 2, argv + 2));
+  show_help_box(general_help_count, general_help_lines);
   return exit_usage;
 }
 
@@ -41,11 +52,13 @@ int dispatch(int argc, const char* const* argv) {
 int run_program(int argc, const char* const* argv) {
   Window* screen = nullptr;
   int opened = open_window(&screen, 1, 1, screen_columns(), screen_rows(), nullptr);
+  // As on DOS, the window layer's result is the status, in 8 bits: no memory gives
+  // exit_no_screen; a screen of no cells (no window fits) gives 254.
   if (opened != 0) return opened & 0xFF;
 
-  draw_title_screen(7, 1, 15, product_line, maker_notice);
-  show_message_box(box_frame_attr, box_text_attr, notice1_count, notice1_lines, notice1_wait);
-  show_message_box(box_frame_attr, box_text_attr, notice2_count, notice2_lines, notice2_wait);
+  draw_title_screen(title_backdrop_attr, title_line_attr, title_bar_attr, product_line, maker_notice);
+  show_message_box(box_frame_attr, box_text_attr, notice1_count, notice1_lines, notice1_wait, OperatorTextKind::notice);
+  show_message_box(box_frame_attr, box_text_attr, notice2_count, notice2_lines, notice2_wait, OperatorTextKind::notice);
   int status = dispatch(argc, argv);
 
   close_message_base();

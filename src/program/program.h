@@ -4,7 +4,12 @@
 
 namespace cvx {
 
-// Exit status when the full-screen window cannot be opened (no memory, -1 as 8 bits).
+// Exit statuses of a run, as scripts see them.
+constexpr int exit_ok = 0;
+constexpr int exit_error_shown = 1;  // an "ERROR" or "FILE ERROR" box was shown
+constexpr int exit_usage = 2;        // the command line could not be used
+// The full-screen window could not be opened for want of memory: its result, -1,
+// as the 8 bits a DOS exit status holds.
 constexpr int exit_no_screen = 255;
 
 // argv[0] is the program's name, argv[1] the command word. Returns the exit status.

@@ -22,16 +22,6 @@ constexpr std::size_t text_buffer_size = 2048;
 
 MessageBaseFiles files;
 
-void show_error(const char* message) {
-  const char* lines[] = {"ERROR", "", message};
-  show_message_box(box_frame_attr, box_text_attr, 3, lines, -5);
-}
-
-void show_file_error(const std::string& path) {
-  const char* lines[] = {"FILE ERROR", "", "Unable To Open File", "", path.c_str()};
-  show_message_box(box_frame_attr, box_text_attr, 5, lines, -5);
-}
-
 // A directory text ready to have a file name appended: empty stays empty (the current
 // directory), anything else ends in a separator.
 std::string prepared_directory(const char* text, std::size_t length) {
@@ -55,7 +45,7 @@ bool open_into(InFile** slot, const std::string& directory, const char* name) {
   std::string path = directory + name;
   *slot = in_open(path.c_str());
   if (!*slot) {
-    show_file_error(path);
+    show_file_error_box(path);
     return false;
   }
   return true;
@@ -65,7 +55,7 @@ bool open_into(InFile** slot, const std::string& directory, const char* name) {
 bool read_configuration(std::string* system_directory, std::string* message_base_directory) {
   auto* record = static_cast<unsigned char*>(pc_alloc(config_record_size));
   if (!record) {
-    show_error("Insufficient Memory Available");
+    show_error_box("Insufficient Memory Available");
     return false;
   }
   const char* cv = std::getenv("CV");
@@ -73,14 +63,14 @@ bool read_configuration(std::string* system_directory, std::string* message_base
   InFile* config = in_open(path.c_str());
   if (!config) {
     pc_free(record);
-    show_file_error(path);
+    show_file_error_box(path);
     return false;
   }
   std::size_t got = in_read(config, record, config_record_size);
   in_close(config);
   if (got < config_record_size) {
     pc_free(record);
-    show_error("Unable To Read Configuration");
+    show_error_box("Unable To Read Configuration");
     return false;
   }
   *system_directory = field_directory(record, system_path_at, config_record_size - system_path_at - 1);

@@ -1,6 +1,5 @@
 #include "shell/message_box.h"
 
-#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "screen/cells.h"
 #include "screen/window.h"
@@ -95,7 +94,10 @@ void draw_title_screen(int backdrop_attr, int line_attr, int bar_attr, const cha
   put_text_centred(1, columns, rows, bar, field);
 }
 
-void show_message_box(int frame_attr, int text_attr, int count, const char* const* lines, int wait) {
+namespace {
+
+void show_box(int frame_attr, int text_attr, int count, const char* const* lines, int wait, OperatorTextKind kind,
+              const char* error_line) {
   if (count < 0 || !lines) count = 0;
   int longest = 0;
   for (int i = 0; i < count; ++i) {
@@ -122,13 +124,36 @@ void show_message_box(int frame_attr, int text_attr, int count, const char* cons
       }
     }
   }
-  host().message_box_lines(count, lines, window != nullptr);
+  tell_operator({kind, count, lines, window != nullptr, error_line});
 
   wait_for_operator(wait);
   while (peek_key() != 0) wait_key();
 
   close_window(&window);
   free_style(&style);
+}
+
+}  // namespace
+
+void show_message_box(int frame_attr, int text_attr, int count, const char* const* lines, int wait,
+                      OperatorTextKind kind) {
+  show_box(frame_attr, text_attr, count, lines, wait, kind, nullptr);
+}
+
+void show_help_box(int count, const char* const* lines) {
+  show_box(box_frame_attr, box_text_attr, count, lines, help_wait, OperatorTextKind::help, nullptr);
+}
+
+void show_error_box(const char* text) {
+  const char* lines[] = {"ERROR", "", text};
+  show_box(box_frame_attr, box_text_attr, 3, lines, error_wait, OperatorTextKind::error, text);
+}
+
+void show_file_error_box(const std::string& path) {
+  static constexpr char cannot_open[] = "Unable To Open File";
+  const char* lines[] = {"FILE ERROR", "", cannot_open, "", path.c_str()};
+  std::string error_line = std::string(cannot_open) + " " + path;
+  show_box(box_frame_attr, box_text_attr, 5, lines, error_wait, OperatorTextKind::error, error_line.c_str());
 }
 
 }  // namespace cvx

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/operator_text.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -87,9 +87,9 @@ class TerminalHost : public Host {
     last_news_ = monotonic_ns();
   }
 
-  void message_box_lines(int count, const char* const* lines, bool drawn) override {
+  void operator_text(const OperatorText& text) override {
     // A box too big for this terminal was not seen: say it once the screen is back.
-    if (!drawn) untold_boxes_ += box_lines_as_text(count, lines);
+    if (!text.drawn) untold_boxes_ += operator_lines_as_text(text.count, text.lines);
   }
 
   void finish() { flush(monotonic_ns()); }

@@ -44,7 +44,7 @@ class CommandTest : public ::testing::Test {
     test::close_test_base();
     reset_export_criteria();
   }
-  int run(std::vector<const char*> args) {
+  ExportOutcome run(std::vector<const char*> args) {
     return run_export_command(static_cast<int>(args.size()), args.data());
   }
 };
@@ -84,7 +84,7 @@ TEST_F(CommandTest, UnusableCommandLinesShowTheHelpOrAskForAName) {
     headless_reset();
     headless_set_transcript_stream(nullptr);
     reset_export_criteria();
-    EXPECT_EQ(run(c.args), exit_usage);
+    EXPECT_EQ(run(c.args), ExportOutcome::unusable_command);
     EXPECT_EQ(headless_transcript(), c.transcript);
     EXPECT_EQ(list_dir(out_dir.path), "") << "no file is created";
   }
@@ -97,7 +97,7 @@ TEST_F(CommandTest, TheHelpBoxWaitsUpToSixtySeconds) {
 
 TEST_F(CommandTest, AFinishedExportEndsWithTheSuccessBox) {
   std::string before = test::screen_bytes();
-  EXPECT_EQ(run({"-b", "1", "-out", "x:\\result.txt"}), exit_ok);
+  EXPECT_EQ(run({"-b", "1", "-out", "x:\\result.txt"}), ExportOutcome::exported);
   EXPECT_EQ(headless_transcript(), success_transcript);
   EXPECT_NE(read_file(out_dir / "RESULT.TXT").find("Hello, world.\r\n"), std::string::npos);
   EXPECT_EQ(test::screen_bytes(), before) << "the progress window and the box are gone";
@@ -105,22 +105,22 @@ TEST_F(CommandTest, AFinishedExportEndsWithTheSuccessBox) {
 
 TEST_F(CommandTest, EscStillEndsWithTheSuccessBox) {
   push_key(key_esc);
-  EXPECT_EQ(run({"-B", "*", "-O", "x:\\out.txt"}), exit_ok);
+  EXPECT_EQ(run({"-B", "*", "-O", "x:\\out.txt"}), ExportOutcome::exported);
   EXPECT_EQ(read_file(out_dir / "OUT.TXT"), "");
   EXPECT_EQ(headless_transcript(), success_transcript);
 }
 
 TEST_F(CommandTest, AnErrorBoxMeansNoSuccessBox) {
-  EXPECT_EQ(run({"-B", "1", "-OUT", "/dev/full"}), exit_error_shown);
+  EXPECT_EQ(run({"-B", "1", "-OUT", "/dev/full"}), ExportOutcome::error_shown);
   EXPECT_EQ(headless_transcript(), "ERROR\n\nUnable To Write Output File\n");
 }
 
 TEST_F(CommandTest, UserAndThreadsChangeNothing) {
-  ASSERT_EQ(run({"-B", "1", "-O", "x:\\plain.txt"}), exit_ok);
+  ASSERT_EQ(run({"-B", "1", "-O", "x:\\plain.txt"}), ExportOutcome::exported);
   reset_export_criteria();
   test::close_test_base();
   base.open(dir);
-  ASSERT_EQ(run({"-B", "1", "-USER", "Somebody Else", "-THREADS", "-O", "x:\\user.txt"}), exit_ok);
+  ASSERT_EQ(run({"-B", "1", "-USER", "Somebody Else", "-THREADS", "-O", "x:\\user.txt"}), ExportOutcome::exported);
   EXPECT_EQ(read_file(out_dir / "USER.TXT"), read_file(out_dir / "PLAIN.TXT"));
 }
 

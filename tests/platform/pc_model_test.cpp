@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/headless_host.h"
 #include "platform/keyboard_layout.h"
+#include "platform/operator_text.h"
 
 namespace cvx {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(PcModelTest, VideoReadsTheCellUnderThePagesCursor) {
 
 TEST_F(PcModelTest, TranscriptIsUtf8WithTrailingBlanksTrimmed) {
   const char* lines[] = {"", "FILE ERROR  ", "\xC9\xCD\xBB caf\x82", "\x01"};
-  headless_host().message_box_lines(4, lines, true);
+  tell_operator({OperatorTextKind::notice, 4, lines, true, nullptr});
   EXPECT_EQ(headless_transcript(), "\nFILE ERROR\n╔═╗ café\n☺\n");
 }
 

@@ -72,7 +72,7 @@ const char* const success_lines[] = {"", "Message Export Successful.  Exiting...
 
 TEST_F(MessageBoxTest, SuccessBoxGeometry) {
   fill_pattern();
-  show_message_box(1, 15, 3, success_lines, 0);
+  show_message_box(1, 15, 3, success_lines, 0, OperatorTextKind::notice);
   const std::string& box = watcher.last_seen;
   // 42 x 5 at column 20, row 11: (20, 11)-(61, 15).
   EXPECT_EQ(seen_char(box, 20, 11), 0xD5);
@@ -97,7 +97,7 @@ TEST_F(MessageBoxTest, SuccessBoxGeometry) {
 }
 
 TEST_F(MessageBoxTest, HelpBoxGeometryAndLinesCentredEachOnItsOwn) {
-  show_message_box(1, 15, general_help_count, general_help_lines, 0);
+  show_message_box(1, 15, general_help_count, general_help_lines, 0, OperatorTextKind::help);
   const std::string& box = watcher.last_seen;
   // 74 x 19 at column 4, row 4: (4, 4)-(77, 22).
   EXPECT_EQ(seen_char(box, 4, 4), 0xD5);
@@ -116,7 +116,7 @@ TEST_F(MessageBoxTest, ScreenAndCursorAfterABoxAreExactlyAsBefore) {
   set_cursor_shape(0x0607);
   move_cursor(41, 13);
   std::string before = screen_bytes();
-  show_message_box(1, 15, notice1_count, notice1_lines, -5);
+  show_message_box(1, 15, notice1_count, notice1_lines, -5, OperatorTextKind::notice);
   EXPECT_NE(watcher.last_seen, before);
   EXPECT_EQ(screen_bytes(), before);
   EXPECT_EQ(get_cursor_col(), 41);
@@ -151,7 +151,7 @@ TEST_F(MessageBoxTest, WaitsAndKeys) {
     headless_reset();
     for (const Typed& t : k.typed)
       for (int i = 0; i < t.keys; ++i) headless_type_key(key, t.after_ticks);
-    show_message_box(1, 15, 3, success_lines, k.wait);
+    show_message_box(1, 15, 3, success_lines, k.wait, OperatorTextKind::notice);
     uint32_t up = headless_ticks_run() - opened_at_tick;
     // The key that ends a box lands within the tick it was typed in.
     EXPECT_GE(up + 1, k.ticks_up);
@@ -163,7 +163,7 @@ TEST_F(MessageBoxTest, WaitsAndKeys) {
 
 TEST_F(MessageBoxTest, LinesGoToTheTranscriptAsPlainText) {
   const char* const lines[] = {"FILE ERROR", "", "Box \xCD\xCD drawing  ", "   "};
-  show_message_box(1, 15, 4, lines, 0);
+  show_message_box(1, 15, 4, lines, 0, OperatorTextKind::notice);
   EXPECT_EQ(headless_transcript(), "FILE ERROR\n\nBox \u2550\u2550 drawing\n\n");
 }
 
@@ -188,7 +188,7 @@ TEST_F(MessageBoxTest, BoxTooBigForTheScreenIsNotDrawnButStillWaits) {
     uint32_t start = headless_ticks_run();
     headless_type_key(0x1E61, 0);
     headless_type_key(0x1E61, 40);
-    show_message_box(1, 15, k.count, k.lines, 2);
+    show_message_box(1, 15, k.count, k.lines, 2, OperatorTextKind::notice);
     EXPECT_EQ(watcher.last_seen, before);
     EXPECT_EQ(screen_bytes(), before);
     EXPECT_GE(headless_ticks_run() - start, 36u);
@@ -200,7 +200,7 @@ TEST_F(MessageBoxTest, BoxTooBigForTheScreenIsNotDrawnButStillWaits) {
   headless_reset();
   const std::string fits(76, 'f');
   const char* const widest[] = {fits.c_str()};
-  show_message_box(1, 15, 1, widest, 0);
+  show_message_box(1, 15, 1, widest, 0, OperatorTextKind::notice);
   EXPECT_EQ(seen_char(watcher.last_seen, 1, 12), 0xD5);
   EXPECT_EQ(seen_text(watcher.last_seen, 3, 13, 76), fits);
 }
@@ -212,13 +212,70 @@ TEST_F(MessageBoxTest, NoMemoryShowsNothingYetTellsTheHostAndWaits) {
     SCOPED_TRACE(::testing::Message() << "allocation " << n);
     headless_type_key(0x1E61, 0);
     fail_allocation_number(n);
-    show_message_box(1, 15, 3, success_lines, -5);
+    show_message_box(1, 15, 3, success_lines, -5, OperatorTextKind::notice);
     EXPECT_EQ(watcher.last_seen, before);
     EXPECT_EQ(screen_bytes(), before);
     EXPECT_EQ(peek_key(), 0);
   }
   const std::string one = "\nMessage Export Successful.  Exiting...\n\n";
   EXPECT_EQ(headless_transcript(), one + one + one);
+}
+
+// Each of the program's boxes tells the operator text service what it is, whether the
+// screen showed it, and for an error the line standard error would get.
+TEST_F(MessageBoxTest, EachBoxTellsTheOperatorWhatKindItIs) {
+  struct Told {
+    OperatorTextKind kind;
+    std::vector<std::string> lines;
+    bool drawn;
+    std::string error_line;  // "-" for none
+  };
+  struct RecordingHost : HeadlessHost {
+    void operator_text(const OperatorText& text) override {
+      told.push_back({text.kind, std::vector<std::string>(text.lines, text.lines + text.count), text.drawn,
+                      text.error_line ? text.error_line : "-"});
+    }
+    std::vector<Told> told;
+  };
+  const std::string long_path = "C:\\" + std::string(80, 'D') + "\\MSGHDR.BBS";
+  struct Case {
+    const char* name;
+    void (*show)(const std::string& path);
+    std::string path;
+    OperatorTextKind kind;
+    std::vector<std::string> lines;
+    bool drawn;
+    std::string error_line;
+  };
+  const Case cases[] = {
+      {"error", [](const std::string&) { show_error_box("Unable To Read Configuration"); }, "",
+       OperatorTextKind::error, {"ERROR", "", "Unable To Read Configuration"}, true, "Unable To Read Configuration"},
+      {"file error", [](const std::string& path) { show_file_error_box(path); }, "C:\\BBS\\CONFIG.CV",
+       OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", "C:\\BBS\\CONFIG.CV"}, true,
+       "Unable To Open File C:\\BBS\\CONFIG.CV"},
+      {"file error too wide to draw", [](const std::string& path) { show_file_error_box(path); }, long_path,
+       OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", long_path}, false,
+       "Unable To Open File " + long_path},
+      {"help", [](const std::string&) { show_help_box(general_help_count, general_help_lines); }, "",
+       OperatorTextKind::help, std::vector<std::string>(general_help_lines, general_help_lines + general_help_count),
+       true, "-"},
+      {"notice", [](const std::string&) { show_message_box(1, 15, 3, success_lines, 0, OperatorTextKind::notice); },
+       "", OperatorTextKind::notice, {"", "Message Export Successful.  Exiting...", ""}, true, "-"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    headless_reset();
+    RecordingHost recorder;
+    set_host(&recorder);
+    k.show(k.path);
+    set_host(&watcher);
+    ASSERT_EQ(recorder.told.size(), 1u);
+    const Told& told = recorder.told[0];
+    EXPECT_EQ(told.kind, k.kind);
+    EXPECT_EQ(told.lines, k.lines);
+    EXPECT_EQ(told.drawn, k.drawn);
+    EXPECT_EQ(told.error_line, k.error_line);
+  }
 }
 
 TEST_F(MessageBoxTest, AlignField) {

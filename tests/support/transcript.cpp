@@ -1,11 +1,11 @@
 #include "support/transcript.h"
 
-#include "platform/cp437.h"
+#include "platform/operator_text.h"
 #include "shell/texts.h"
 
 namespace cvx::test {
 
-std::string box_text(int count, const char* const* lines) { return box_lines_as_text(count, lines); }
+std::string box_text(int count, const char* const* lines) { return operator_lines_as_text(count, lines); }
 
 std::string notices() { return box_text(notice1_count, notice1_lines) + box_text(notice2_count, notice2_lines); }
 

@@ -1,0 +1,21 @@
+#include "platform/operator_text.h"
+
+#include "platform/cp437.h"
+#include "platform/host.h"
+
+namespace cvx {
+
+void tell_operator(const OperatorText& text) { host().operator_text(text); }
+
+std::string operator_lines_as_text(int count, const char* const* lines) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line = cp437_to_utf8(lines[i] ? lines[i] : "");
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace cvx
