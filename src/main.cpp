@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/out_of_memory.h"
 #include "program/program.h"
 #include "terminal/terminal_host.h"
 
 int main(int argc, char** argv) {
+  cvx::end_run_when_new_fails();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string reason;
     if (cvx::terminal_host_start(&reason) == 0) {

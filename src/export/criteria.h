@@ -16,7 +16,9 @@ struct ExportCriteria {
   char to_pattern[name_pattern_size];
   char subject_pattern[subject_pattern_size];
   char user_name[name_pattern_size];     // kept, read by nothing
-  // Upper case. Not held to DOS's 80 bytes: the host's own path limits apply.
+  // As the operator spelled it, since a host file name keeps its case; the progress
+  // window shows it in upper case, as DOS would. Not held to DOS's 80 bytes: the
+  // host's own path limits apply.
   std::string output_name;
   int16_t first_number;  // 0: no lower bound
   int16_t last_number;   // 0: no upper bound

@@ -88,7 +88,6 @@ void apply_value(const char* value, PendingOption pending, ExportCriteria* crite
       break;
     case PendingOption::out:
       criteria->output_name = value;
-      for (char& c : criteria->output_name) c = upper_ascii(c);
       break;
   }
 }

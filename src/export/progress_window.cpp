@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "screen/cells.h"
 #include "screen/window.h"
 
@@ -66,6 +67,6 @@ void show_progress_position(unsigned position, unsigned count) {
   put_text(value_column, 13, value_attr, text);
 }
 
-void show_progress_output(const char* name) { put_text(value_column, 15, value_attr, name); }
+void show_progress_output(const char* name) { put_text(value_column, 15, value_attr, upper_ascii(name).c_str()); }
 
 }  // namespace cvx

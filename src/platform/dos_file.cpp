@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "platform/dos_path.h"
@@ -59,22 +58,21 @@ bool refill(InFile* f) {
   return true;
 }
 
-// The stream record for an open descriptor, with the default buffer; on no memory
-// the descriptor is closed and the result is nullptr.
+// A stream record with the default buffer, before anything is opened: the record is
+// memory the run cannot do without (new ends the run without it), the buffer only
+// saves system calls, so without it the file is read or written unbuffered.
 template <typename File, typename Byte>
-File* with_default_buffer(int fd) {
-  auto* f = new (std::nothrow) File;
-  auto* buffer = new (std::nothrow) Byte[default_buffer_size];
-  if (!f || !buffer) {
-    delete f;
-    delete[] buffer;
-    ::close(fd);
-    return nullptr;
-  }
-  f->fd = fd;
-  f->buffer = buffer;
-  f->buffer_size = default_buffer_size;
+File* new_stream() {
+  auto* f = new File;
+  f->buffer = static_cast<Byte*>(pc_alloc(default_buffer_size));
+  f->buffer_size = f->buffer ? default_buffer_size : 0;
   return f;
+}
+
+template <typename File>
+void delete_stream(File* f) {
+  pc_free(f->buffer);
+  delete f;
 }
 
 // Devices and pipes have nothing to empty.
@@ -84,33 +82,65 @@ bool empty_file(int fd) {
   return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
 }
 
+enum OpenResult { open_failed = -1, open_again = -2 };
+
+// Opens the resolved output path for writing without emptying it; the descriptor,
+// open_failed, or open_again when the name appeared or went away since it was
+// resolved. A file this run reads is refused before it is opened for writing, and
+// again once open, should the name have been switched to it in between.
+int open_output(const std::string& path) {
+  struct stat st;
+  int fd;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (is_file_read(st)) return open_failed;
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? open_again : open_failed;
+  } else {
+    if (errno != ENOENT) return open_failed;
+    // A new name is created only if it is still new, so that a file made meanwhile
+    // is resolved again rather than replaced. A dangling link is the one existing
+    // entry that open creates through: the name the operator gave is the link.
+    struct stat link;
+    int exclusive = ::lstat(path.c_str(), &link) == 0 ? 0 : O_EXCL;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return errno == EEXIST ? open_again : open_failed;
+  }
+  if (is_file_read(fd)) {
+    ::close(fd);
+    return open_failed;
+  }
+  return fd;
+}
+
 }  // namespace
 
 InFile* in_open(const char* dos_path) {
   host().before_file_open();
   std::string path;
-  if (!resolve_dos_path(dos_path, &path)) return nullptr;
+  if (resolve_dos_path(dos_path, PathUse::read, &path) != path_resolved) return nullptr;
+  InFile* f = new_stream<InFile, unsigned char>();
   // Only a plain file can be read as one: a directory cannot be opened as a file
   // (as on DOS), and a pipe or a device such as /dev/zero would block or never end.
   // Opened without blocking, so that a pipe with no writer is refused, not waited on.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    delete_stream(f);
     return nullptr;
   }
   remember_file_read(fd);
-  return with_default_buffer<InFile, unsigned char>(fd);
+  f->fd = fd;
+  return f;
 }
 
 int in_set_buffer(InFile* f, std::size_t bytes) {
   if (!f || bytes == 0) return -1;
-  auto* buffer = new (std::nothrow) unsigned char[bytes];
+  auto* buffer = static_cast<unsigned char*>(pc_alloc(bytes));
   if (!buffer) return -1;
   f->buffer_pos += static_cast<int64_t>(f->next);
   f->filled = f->next = 0;
-  delete[] f->buffer;
+  pc_free(f->buffer);
   f->buffer = buffer;
   f->buffer_size = bytes;
   return 0;
@@ -187,31 +217,30 @@ int64_t in_tell(const InFile* f) { return f->buffer_pos + static_cast<int64_t>(f
 void in_close(InFile* f) {
   if (!f) return;
   ::close(f->fd);
-  delete[] f->buffer;
-  delete f;
+  delete_stream(f);
 }
 
 OutFile* out_create(const char* dos_path) {
   host().before_file_open();
-  std::string path;
-  if (!resolve_dos_path(dos_path, &path)) return nullptr;
-  // Opened without emptying it, so that a file this run reads is refused untouched.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  if (is_file_read(fd) || !empty_file(fd)) {
-    ::close(fd);
-    return nullptr;
+  // Everything the file needs exists before anything is created or emptied.
+  OutFile* f = new_stream<OutFile, char>();
+  // Two tries more for a name that changes under us; then it is refused.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string path;
+    if (resolve_dos_path(dos_path, PathUse::write, &path) != path_resolved) break;
+    int fd = open_output(path);
+    if (fd == open_again) continue;
+    if (fd < 0) break;
+    if (!empty_file(fd)) {
+      ::close(fd);
+      break;
+    }
+    f->fd = fd;
+    return f;
   }
-  return with_default_buffer<OutFile, char>(fd);
+  delete_stream(f);
+  return nullptr;
 }
-
-namespace {
-void release_buffer(OutFile* f) {
-  if (f->buffer_owned_by_pc) pc_free(f->buffer);
-  else delete[] f->buffer;
-  f->buffer = nullptr;
-}
-}  // namespace
 
 int out_flush(OutFile* f) {
   if (f->used > 0 && !f->failed && !write_all(f->fd, f->buffer, f->used)) f->failed = true;
@@ -223,15 +252,18 @@ int out_set_buffer(OutFile* f, std::size_t bytes) {
   out_flush(f);
   auto* buffer = static_cast<char*>(pc_alloc(bytes));
   if (!buffer) return -1;
-  release_buffer(f);
+  pc_free(f->buffer);
   f->buffer = buffer;
   f->buffer_size = bytes;
-  f->buffer_owned_by_pc = true;
   return f->failed ? -1 : 0;
 }
 
 namespace {
 void put_bytes(OutFile* f, const char* data, std::size_t n) {
+  if (f->buffer_size == 0) {
+    if (n > 0 && !f->failed && !write_all(f->fd, data, n)) f->failed = true;
+    return;
+  }
   while (n > 0) {
     if (f->used == f->buffer_size) out_flush(f);
     std::size_t room = f->buffer_size - f->used;
@@ -279,8 +311,7 @@ int out_close(OutFile* f) {
   out_flush(f);
   if (::close(f->fd) != 0) f->failed = true;
   bool failed = f->failed;
-  release_buffer(f);
-  delete f;
+  delete_stream(f);
   return failed ? -1 : 0;
 }
 

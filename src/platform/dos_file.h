@@ -9,7 +9,7 @@ namespace cvx {
 
 struct InFile {
   int fd = -1;
-  unsigned char* buffer = nullptr;
+  unsigned char* buffer = nullptr;  // taken with pc_alloc; none: read unbuffered
   std::size_t buffer_size = 0;
   int64_t buffer_pos = 0;  // file position of buffer[0]
   std::size_t filled = 0;  // valid bytes in the buffer
@@ -44,15 +44,16 @@ void in_close(InFile* file);
 
 struct OutFile {
   int fd = -1;
-  char* buffer = nullptr;
+  char* buffer = nullptr;  // taken with pc_alloc; none: written unbuffered
   std::size_t buffer_size = 0;
   std::size_t used = 0;
-  bool buffer_owned_by_pc = false;  // taken with pc_alloc by out_set_buffer
   bool failed = false;              // a write went wrong; sticky
 };
 
-// Creates a DOS path for writing, emptying an existing file; nullptr on failure, and
-// for a file this run has opened for reading (files_read.h), which is left untouched.
+// Creates a DOS path for writing, emptying an existing file; nullptr on failure, for
+// a name whose spelling is ambiguous (dos_path.h), and for a file this run has opened
+// for reading (files_read.h), which is never opened for writing. What is refused is
+// left untouched.
 OutFile* out_create(const char* dos_path);
 // Writes what is pending, then gives the file a full buffer of this size taken from
 // the heap. On no memory the file keeps the buffer it had; returns 0 or -1.

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/out_of_memory.h"
 
 namespace cvx {
 namespace {
@@ -15,43 +17,93 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool same_without_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The entries of a directory that are the name without regard to case. A directory
+// that cannot be listed (no read permission) has none that can be seen.
+std::vector<std::string> case_matches_in(const std::string& directory, const std::string& name) {
+  std::vector<std::string> matches;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) {
+    if (errno == ENOMEM) out_of_memory();
+    return matches;
   }
-  return *a == *b;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (same_without_case(entry->d_name, name.c_str())) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return matches;
 }
 
-// The entry of the directory that is this name without regard to case, or the name
-// itself when there is none. Of several spellings (none exact) the first in byte order
-// is taken, so that the choice does not hang on the order the directory lists them.
-std::string match_component(const std::string& directory, const std::string& name) {
-  std::string joined = directory.empty() ? name : directory + "/" + name;
-  if (name == "." || name == ".." || exists(joined)) return name;
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (!dir) return name;
-  std::string found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    if (same_without_case(entry->d_name, name.c_str()) && (found.empty() || found > entry->d_name)) {
-      found = entry->d_name;
-    }
+// One component within the directory resolved so far. The first two spellings are
+// looked up directly; only when neither exists is the directory listed.
+int match_component(const std::string& directory, const std::string& name, PathUse use, std::string* matched) {
+  if (name == "." || name == "..") {
+    *matched = name;
+    return path_resolved;
   }
-  if (found.empty()) found = name;
-  ::closedir(dir);
-  return found;
+  std::string prefix = directory.empty() ? "" : directory.back() == '/' ? directory : directory + "/";
+  if (exists(prefix + name)) {
+    *matched = name;
+    return path_resolved;
+  }
+  std::string upper = upper_ascii(name);
+  if (upper != name && exists(prefix + upper)) {
+    *matched = upper;
+    return path_resolved;
+  }
+  return choose_spelling(name, case_matches_in(directory, name), use, matched);
 }
 
 }  // namespace
 
-bool resolve_dos_path(const char* dos_path, std::string* host_path) {
+std::string upper_ascii(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = fold(c);
+  return upper;
+}
+
+bool same_without_case(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+  }
+  return *a == *b;
+}
+
+int choose_spelling(const std::string& name, const std::vector<std::string>& case_matches, PathUse use,
+                    std::string* chosen) {
+  auto has = [&](const std::string& spelling) {
+    return std::find(case_matches.begin(), case_matches.end(), spelling) != case_matches.end();
+  };
+  std::string upper = upper_ascii(name);
+  if (case_matches.empty() || has(name)) {
+    *chosen = name;
+  } else if (has(upper)) {
+    *chosen = upper;
+  } else if (case_matches.size() == 1) {
+    *chosen = case_matches.front();
+  } else if (use == PathUse::write) {
+    // Any choice could replace a file nobody named.
+    return path_ambiguous;
+  } else {
+    // The first in byte order, so that the choice does not hang on the order the
+    // directory lists its entries.
+    *chosen = *std::min_element(case_matches.begin(), case_matches.end());
+  }
+  return path_resolved;
+}
+
+int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) {
   std::string path = dos_path ? dos_path : "";
   std::string result;
   std::size_t at = 0;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+  if (path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0])) {
     std::string variable = "CVX_DRIVE_";
-    variable += static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    variable += fold(path[0]);
     const char* mapped = std::getenv(variable.c_str());
-    if (!mapped || !*mapped) return false;
+    if (!mapped || !*mapped) return path_drive_not_mapped;
     result = mapped;
     while (result.size() > 1 && result.back() == '/') result.pop_back();
     at = 2;
@@ -65,14 +117,16 @@ bool resolve_dos_path(const char* dos_path, std::string* host_path) {
     std::string name = path.substr(at, end - at);
     at = end + 1;
     if (name.empty()) continue;
-    std::string matched = match_component(result, name);
+    std::string matched;
+    int found = match_component(result, name, use, &matched);
+    if (found != path_resolved) return found;
     if (result.empty()) result = matched;
     else if (result.back() == '/') result += matched;
     else result.append("/").append(matched);
   }
   if (result.empty()) result.push_back('.');
   *host_path = result;
-  return true;
+  return path_resolved;
 }
 
 }  // namespace cvx

@@ -1,16 +1,44 @@
 // DOS paths on the host. Both "\" and "/" separate components; a leading drive "X:"
 // stands for the host directory named by the environment variable CVX_DRIVE_X, and
-// a drive that is not mapped cannot be opened. A component that does not exist as
-// written is matched without regard to case, so a BBS copied from DOS with upper-case
-// names and one unpacked on Unix with lower-case names both work.
+// a drive that is not mapped cannot be opened.
+//
+// Each component names the directory entry chosen by one rule (choose_spelling): the
+// spelling as given when it exists, else its upper-case spelling, else the one entry
+// that is the same without regard to case. So a BBS copied from DOS with upper-case
+// names and one unpacked on Unix with lower-case names both work, and a name that
+// exists nowhere keeps the spelling it was given (a new file is created with it).
+// Where several entries are the same without regard to case and neither of the first
+// two exists, reading takes the first in byte order; writing guesses nothing.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace cvx {
 
-// The host path for a DOS path, or false when its drive is not mapped. For a file
-// that is about to be created, a final component matching an existing file without
-// regard to case names that file; otherwise the name stays as given.
-bool resolve_dos_path(const char* dos_path, std::string* host_path);
+// What a path is resolved for: reading (the configuration and the BBS files, and the
+// directories on their way) or writing (the output file and the directories on its way).
+enum class PathUse { read, write };
+
+enum PathResult {
+  path_resolved = 0,
+  path_drive_not_mapped = -1,
+  path_ambiguous = -2,  // writing only: several spellings, none of them chosen
+};
+
+// The host path for a DOS path; path_resolved, or why there is none.
+int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path);
+
+// The upper case of a name, letters a to z only, as DOS spells it.
+std::string upper_ascii(const std::string& name);
+// Whether two names are the same when the letters a to z and A to Z are not told apart.
+bool same_without_case(const char* a, const char* b);
+
+// The rule for one component, from the entries of its directory that are the same as
+// the name without regard to case (in any order; the exact spelling and the upper-case
+// one among them when they exist). Returns path_resolved with the entry to use (the
+// name itself when there is none), or path_ambiguous when writing meets several and
+// neither of the first two. For callers that list a directory once for many names.
+int choose_spelling(const std::string& name, const std::vector<std::string>& case_matches, PathUse use,
+                    std::string* chosen);
 
 }  // namespace cvx

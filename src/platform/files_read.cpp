@@ -1,7 +1,5 @@
 #include "platform/files_read.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -17,25 +15,24 @@ struct FileIdentity {
 // A handful per run: the configuration and the five BBS files.
 std::vector<FileIdentity> files_read;
 
-bool identity_of(int fd, FileIdentity* identity) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  *identity = {st.st_dev, st.st_ino};
-  return true;
-}
-
 }  // namespace
 
 void remember_file_read(int fd) {
-  FileIdentity identity;
-  if (!identity_of(fd, &identity)) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  FileIdentity identity{st.st_dev, st.st_ino};
   if (std::find(files_read.begin(), files_read.end(), identity) == files_read.end()) files_read.push_back(identity);
 }
 
 bool is_file_read(int fd) {
-  FileIdentity identity;
+  struct stat st;
   // A file that cannot be told apart is never risked.
-  if (!identity_of(fd, &identity)) return true;
+  if (::fstat(fd, &st) != 0) return true;
+  return is_file_read(st);
+}
+
+bool is_file_read(const struct stat& status) {
+  FileIdentity identity{status.st_dev, status.st_ino};
   return std::find(files_read.begin(), files_read.end(), identity) != files_read.end();
 }
 

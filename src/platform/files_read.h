@@ -2,6 +2,7 @@
 // file is never one of them: emptying it would destroy the message base, whatever
 // spelling, case or link led the output name there.
 #pragma once
+#include <sys/stat.h>
 
 namespace cvx {
 
@@ -10,6 +11,8 @@ void remember_file_read(int fd);
 // Whether the file open on this descriptor is one this run has read (or cannot be
 // told apart from one).
 bool is_file_read(int fd);
+// The same for a file known by its status, before anything has opened it.
+bool is_file_read(const struct stat& status);
 // A new run: nothing has been read.
 void forget_files_read();
 

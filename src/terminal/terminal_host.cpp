@@ -92,6 +92,8 @@ class TerminalHost : public Host {
     if (!text.drawn) untold_boxes_ += operator_lines_as_text(text.count, text.lines);
   }
 
+  void before_exit() override { terminal_host_stop(); }
+
   void finish() { flush(monotonic_ns()); }
 
   std::string take_untold_boxes() { return std::move(untold_boxes_); }

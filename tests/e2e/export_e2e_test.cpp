@@ -161,9 +161,9 @@ TEST_F(ExportEndToEnd, OneFileForAllBoards) {
   RunResult r = run({"-B", "*", "-OUT", "all.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, notices() + success);
-  // The name is stored in upper case.
-  EXPECT_EQ(list_dir(dir.path), "ALL.TXT base.txt bbs");
-  EXPECT_EQ(out("ALL.TXT"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt",
+  // A new file keeps the operator's spelling.
+  EXPECT_EQ(list_dir(dir.path), "all.txt base.txt bbs");
+  EXPECT_EQ(out("all.txt"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt",
                                       "basic/msg6.txt"}));
   std::string after;
   for (const char* name : bbs_files) after += read_file(cv + "/" + name);
@@ -180,9 +180,10 @@ TEST_F(ExportEndToEnd, OneFilePerBoardAndNoneForABoardWithoutMessages) {
   test::make_dir(dir / "EXPORT");
   r = run({"-MULTIPLE", "-B", "1;2;3", "-OUT", "export\\messages.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(list_dir(dir / "EXPORT"), "MESSAG001.TXT MESSAG002.TXT");
-  EXPECT_EQ(out("EXPORT/MESSAG001.TXT"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt"}));
-  EXPECT_EQ(out("EXPORT/MESSAG002.TXT"), expected({"basic/msg2.txt", "basic/msg6.txt"}));
+  // The directory is found in upper case; the board files are named from the spelling given.
+  EXPECT_EQ(list_dir(dir / "EXPORT"), "messag001.txt messag002.txt");
+  EXPECT_EQ(out("EXPORT/messag001.txt"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt"}));
+  EXPECT_EQ(out("EXPORT/messag002.txt"), expected({"basic/msg2.txt", "basic/msg6.txt"}));
 }
 
 // A base unpacked on Unix with lower-case names, on drive C:, found through CV=C:\ and
@@ -196,8 +197,8 @@ TEST_F(ExportEndToEnd, ALowerCaseInstallationOnMappedDrives) {
   RunResult r = run_binary(cvx_binary, {"EXPORT", "-B", "2", "-OUT", "d:\\board2.txt"},
                            {{"CV", "C:\\"}, {"CVX_DRIVE_C", cv.c_str()}, {"CVX_DRIVE_D", drive_d.c_str()}}, dir.path);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(list_dir(dir / "out"), "BOARD2.TXT");
-  EXPECT_EQ(out("out/BOARD2.TXT"), expected({"basic/msg2.txt", "basic/msg6.txt"}));
+  EXPECT_EQ(list_dir(dir / "out"), "board2.txt");
+  EXPECT_EQ(out("out/board2.txt"), expected({"basic/msg2.txt", "basic/msg6.txt"}));
 }
 
 TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {

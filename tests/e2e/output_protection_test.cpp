@@ -1,6 +1,7 @@
 // An output name that leads to CONFIG.CV or a BBS file, by any spelling, case or link,
 // is refused with the create error before anything is emptied.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <string>
@@ -77,6 +78,21 @@ TEST_F(OutputProtection, EachBaseFileByItsNameInBothModes) {
   EXPECT_EQ(r.err, refused);
 }
 
+// Not even opened for writing: a watcher (or a lease the BBS holds) would see that.
+TEST_F(OutputProtection, ARefusedBaseFileIsNeverOpenedForWriting) {
+  make();
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, base.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB), 0);
+  for (const char* name : {"MSGHDR.BBS", "config.cv"}) {
+    RunResult r = run({"-OUT", name});
+    EXPECT_EQ(r.status, 1) << name;
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << name << ": a file of the base was opened for writing";
+  }
+  ::close(watch);
+}
+
 TEST_F(OutputProtection, OtherSpellingsCaseAndLinks) {
   make("lower_case_names\n");
   ASSERT_EQ(::symlink("msgtxt.bbs", (base + "/LINK.TXT").c_str()), 0);
@@ -86,7 +102,7 @@ TEST_F(OutputProtection, OtherSpellingsCaseAndLinks) {
     std::string out;
   } cases[] = {
       {"MSGHDR.BBS"},        // the file on disk is msghdr.bbs
-      {"config.cv"},         // upper-cased, then matched without regard to case
+      {"config.cv"},         // the file on disk is found by its upper-case spelling
       {"SUB\\..\\MSGINFO.BBS"},
       {"./MESSAGES.CV"},
       {"B:\\MSGTXT.BBS"},    // through a mapped drive

@@ -99,14 +99,14 @@ TEST_F(CommandTest, AFinishedExportEndsWithTheSuccessBox) {
   std::string before = test::screen_bytes();
   EXPECT_EQ(run({"-b", "1", "-out", "x:\\result.txt"}), ExportOutcome::exported);
   EXPECT_EQ(headless_transcript(), success_transcript);
-  EXPECT_NE(read_file(out_dir / "RESULT.TXT").find("Hello, world.\r\n"), std::string::npos);
+  EXPECT_NE(read_file(out_dir / "result.txt").find("Hello, world.\r\n"), std::string::npos);
   EXPECT_EQ(test::screen_bytes(), before) << "the progress window and the box are gone";
 }
 
 TEST_F(CommandTest, EscStillEndsWithTheSuccessBox) {
   push_key(key_esc);
   EXPECT_EQ(run({"-B", "*", "-O", "x:\\out.txt"}), ExportOutcome::exported);
-  EXPECT_EQ(read_file(out_dir / "OUT.TXT"), "");
+  EXPECT_EQ(read_file(out_dir / "out.txt"), "");
   EXPECT_EQ(headless_transcript(), success_transcript);
 }
 

@@ -8,6 +8,7 @@
 
 #include "export/criteria.h"
 #include "export/progress_window.h"
+#include "platform/dos_path.h"
 #include "platform/headless_host.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
@@ -117,7 +118,8 @@ TEST_F(EngineTest, SelectedBoardsGoToOneFileInBoardOrder) {
   EXPECT_EQ(test::row_text(10, 26, 41), "Sysop Corner" + std::string(29, ' '));
   EXPECT_EQ(test::row_text(11, 26, 4), "2   ");
   EXPECT_EQ(test::row_text(13, 26, 17), "1 of 1           ") << "ten blanks after it";
-  EXPECT_EQ(test::row_text(15, 26, static_cast<int>(criteria.output_name.size())), criteria.output_name);
+  EXPECT_EQ(test::row_text(15, 26, static_cast<int>(criteria.output_name.size())), upper_ascii(criteria.output_name))
+      << "the DOS name, in upper case";
   EXPECT_EQ(test::attr_at(26, 13), 7);
 }
 
@@ -298,7 +300,7 @@ TEST_F(EngineTest, EachBoardGetsItsOwnFile) {
   EXPECT_EQ(messages_in(output("MESSAG002.TXT")), (Found{"2 1/1"}));
   EXPECT_EQ(output("MESSAG005.TXT"), "") << "a board whose messages all fail gives an empty file";
   std::string last_file = out_dir / "MESSAG005.TXT";
-  EXPECT_EQ(test::row_text(15, 26, static_cast<int>(last_file.size())), last_file);
+  EXPECT_EQ(test::row_text(15, 26, static_cast<int>(last_file.size())), upper_ascii(last_file));
 }
 
 struct ErrorCase {

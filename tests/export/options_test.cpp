@@ -149,7 +149,7 @@ TEST_F(OptionsTest, ValuesGoToTheOptionWaitingForThem) {
   ASSERT_EQ(parse({"-O", "-K", "result.txt", "-FROM", "john.smith", "-to", "Sysop", "-S", "re: hi",
                    "-USER", "pat", "-FIRST", "12", "-LAST", "70000", "-M", "-TH"}),
             0);
-  EXPECT_EQ(criteria.output_name, "RESULT.TXT");
+  EXPECT_EQ(criteria.output_name, "result.txt") << "a host name keeps its spelling";
   EXPECT_TRUE(criteria.include_kludges);
   EXPECT_STREQ(criteria.from_pattern, "JOHN.SMITH");
   EXPECT_STREQ(criteria.to_pattern, "SYSOP");
@@ -163,15 +163,15 @@ TEST_F(OptionsTest, ValuesGoToTheOptionWaitingForThem) {
 
 TEST_F(OptionsTest, LaterValuesReplaceEarlierOnesAndBoardsAddUp) {
   ASSERT_EQ(parse({"-O", "a.txt", "-B", "1", "-O", "b.txt", "-B", "2", "-FIRST", "5", "-FIRST", "abc"}), 0);
-  EXPECT_EQ(criteria.output_name, "B.TXT");
+  EXPECT_EQ(criteria.output_name, "b.txt");
   EXPECT_EQ(selected(criteria.selected_boards), (std::vector<int>{1, 2}));
   EXPECT_EQ(criteria.first_number, 0);
 }
 
-TEST_F(OptionsTest, OnlyAsciiLettersAreUpperCased) {
+TEST_F(OptionsTest, OnlyAsciiLettersAreUpperCasedAndTheOutputNameKeepsItsSpelling) {
   ASSERT_EQ(parse({"-FROM", "caf\x82 m\x81ller", "-OUT", "c:\\export\\mail.txt"}), 0);
   EXPECT_STREQ(criteria.from_pattern, "CAF\x82 M\x81LLER");
-  EXPECT_EQ(criteria.output_name, "C:\\EXPORT\\MAIL.TXT");
+  EXPECT_EQ(criteria.output_name, "c:\\export\\mail.txt");
 }
 
 TEST_F(OptionsTest, AValueThatBeginsWithADashIsAnOption) {
@@ -192,7 +192,7 @@ TEST_F(OptionsTest, AValueWithNoOptionWaitingStopsTheReading) {
   for (const auto& args : cases) {
     ExportCriteria fresh{};
     EXPECT_EQ(parse_export_arguments(static_cast<int>(args.size()), args.data(), &fresh), -1) << args[0];
-    EXPECT_NE(fresh.output_name, "OUT.TXT") << "the rest is not looked at";
+    EXPECT_NE(fresh.output_name, "out.txt") << "the rest is not looked at";
   }
 }
 
@@ -217,7 +217,7 @@ TEST_F(OptionsTest, LongValuesAreCutToTheirFieldsButTheOutputNameIsNot) {
   EXPECT_EQ(std::string(criteria.to_pattern), std::string(39, 'A'));
   EXPECT_EQ(std::string(criteria.user_name), std::string(39, 'A'));
   EXPECT_EQ(std::string(criteria.subject_pattern), std::string(79, 'A'));
-  EXPECT_EQ(criteria.output_name, "/TMP/" + std::string(300, 'N') + ".TXT");
+  EXPECT_EQ(criteria.output_name, long_name);
 }
 
 TEST_F(OptionsTest, TheProgramWideRecordStartsEmpty) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "platform/headless_host.h"
 #include "support/temp_files.h"
@@ -39,9 +40,11 @@ class DosPathTest : public ::testing::Test {
   }
   void TearDown() override { ASSERT_EQ(::chdir(old_cwd), 0); }
 
-  std::string resolved(const char* dos_path) {
+  std::string resolved(const char* dos_path, PathUse use = PathUse::read) {
     std::string host_path;
-    if (!resolve_dos_path(dos_path, &host_path)) return "<unmapped>";
+    int result = resolve_dos_path(dos_path, use, &host_path);
+    if (result == path_drive_not_mapped) return "<unmapped>";
+    if (result == path_ambiguous) return "<ambiguous>";
     return host_path;
   }
 };
@@ -77,10 +80,49 @@ TEST_F(DosPathTest, ComponentsMatchWithoutRegardToCaseWhenTheExactNameIsMissing)
   for (const Case& c : cases) EXPECT_EQ(resolved(c.dos), c.host) << c.dos;
 }
 
-TEST_F(DosPathTest, OfSeveralSpellingsTheFirstInByteOrderIsTaken) {
+TEST_F(DosPathTest, OfSeveralSpellingsReadingTakesTheFirstInByteOrderAndWritingNone) {
   make_dir(dir / "dup");
-  for (const char* name : {"out.txt", "Out.txt", "oUT.txt"}) write_file(dir / ("dup/" + std::string(name)), "x");
+  for (const char* name : {"Out.txt", "oUT.txt"}) write_file(dir / ("dup/" + std::string(name)), "x");
   EXPECT_EQ(resolved("DUP\\OUT.TXT"), "dup/Out.txt");
+  EXPECT_EQ(resolved("dup\\out.txt", PathUse::write), "<ambiguous>");
+  EXPECT_EQ(resolved("dup\\oUT.txt", PathUse::write), "dup/oUT.txt") << "one of them named exactly";
+  EXPECT_EQ(resolved("dup\\new.txt", PathUse::write), "dup/new.txt");
+  make_dir(dir / "Twice");
+  make_dir(dir / "twicE");
+  EXPECT_EQ(resolved("twice\\NEW.TXT", PathUse::write), "<ambiguous>") << "a directory on the way";
+  EXPECT_EQ(resolved("twice\\NEW.TXT"), "Twice/NEW.TXT");
+}
+
+// The rule on its own, as a caller that lists a directory once uses it.
+TEST(ChooseSpelling, GivenThenUpperCaseThenTheOnlyMatch) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> matches;
+    PathUse use;
+    const char* chosen;  // nullptr: ambiguous
+  } cases[] = {
+      {"report.txt", {}, PathUse::write, "report.txt"},
+      {"report.txt", {"Report.txt", "report.txt"}, PathUse::write, "report.txt"},
+      {"report.txt", {"Report.txt", "REPORT.TXT", "rePort.txt"}, PathUse::write, "REPORT.TXT"},
+      {"report.txt", {"Report.txt"}, PathUse::write, "Report.txt"},
+      {"report.txt", {"rePort.txt", "Report.txt"}, PathUse::write, nullptr},
+      {"report.txt", {"rePort.txt", "Report.txt"}, PathUse::read, "Report.txt"},
+      {"R\x82.TXT", {"r\x82.txt"}, PathUse::read, "r\x82.txt"},
+  };
+  for (const Case& c : cases) {
+    std::string chosen;
+    int result = choose_spelling(c.name, c.matches, c.use, &chosen);
+    if (!c.chosen) {
+      EXPECT_EQ(result, path_ambiguous) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result, path_resolved) << c.name;
+    EXPECT_EQ(chosen, c.chosen) << c.name;
+  }
+  EXPECT_TRUE(same_without_case("Mixed.Txt", "mIXED.tXT"));
+  EXPECT_FALSE(same_without_case("\x82", "\x90")) << "only a to z are folded";
+  EXPECT_FALSE(same_without_case("a.txt", "a.txt2"));
+  EXPECT_EQ(upper_ascii("c:\\Caf\x82.txt"), "C:\\CAF\x82.TXT");
 }
 
 TEST_F(DosPathTest, DrivesMapToTheirVariableAndUnmappedDrivesCannotBeUsed) {

@@ -145,7 +145,7 @@ TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBox) {
   tmux_keys(session, {"Space"});
   ASSERT_TRUE(tmux_wait_for(session, "Message Export Successful.  Exiting...", &screen)) << screen;
   expect_shell_screen_back("0");
-  EXPECT_TRUE(test::file_exists(dir.path + "/ALL.TXT"));
+  EXPECT_TRUE(test::file_exists(dir.path + "/all.txt"));
 }
 
 TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBox) {

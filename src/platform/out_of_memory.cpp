@@ -1,0 +1,29 @@
+#include "platform/out_of_memory.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/host.h"
+
+namespace cvx {
+
+void out_of_memory() {
+  // Giving the terminal back may itself need memory and fail again: only once.
+  static bool ending = false;
+  if (!ending) {
+    ending = true;
+    host().before_exit();
+  }
+  static const char line[] = "cvx: out of memory\n";
+  if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+    // Nobody is left to tell.
+  }
+  // Nothing more is run: whatever else would run at exit could need memory again.
+  std::_Exit(exit_out_of_memory);
+}
+
+void end_run_when_new_fails() { std::set_new_handler(out_of_memory); }
+
+}  // namespace cvx
