@@ -115,7 +115,7 @@ void fail(const char* what) {
 int run_cvx(int argc, const char* const* argv, const RunSetup& setup) {
   headless_reset();
   headless_set_transcript_stream(nullptr);
-  headless_set_screen(setup.columns, setup.rows);
+  pc_set_text_mode(setup.columns, setup.rows);
   reset_export_criteria();
   uint8_t* video = video_memory();
   for (std::size_t i = 0; i < video_memory_size; ++i) video[i] = static_cast<uint8_t>(i * 31 + i / 512);

@@ -12,8 +12,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// A handful per run: the configuration and the five BBS files.
-std::vector<FileIdentity> files_read;
+// A handful per run: the configuration and the five BBS files. Constant-initialised,
+// so it is ready before any static constructor could reach it.
+constinit std::vector<FileIdentity> files_read;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/files_read.h"
 #include "platform/keyboard_layout.h"
 #include "platform/operator_text.h"
 #include "platform/pc.h"
@@ -100,17 +101,10 @@ HeadlessHost& headless_host() { return the_host; }
 
 void headless_reset() {
   pc_reset();
+  forget_files_read();
   std::FILE* stream = state.transcript_stream;
   state = HeadlessState{};
   state.transcript_stream = stream;
-}
-
-void headless_set_screen(uint16_t columns, uint16_t rows, bool colour, bool enhanced_bios) {
-  bda_set16(bda::columns, columns);
-  bda_set16(bda::page_size, static_cast<uint16_t>(columns * rows * 2));
-  bda_set16(bda::crt_port, colour ? crt_port_colour : crt_port_mono);
-  set_video_bios_signature_word(enhanced_bios ? enhanced_bios_signature : 0);
-  if (enhanced_bios) bda_set8(bda::rows_minus_one, static_cast<uint8_t>(rows - 1));
 }
 
 void headless_type_key(uint16_t entry, uint32_t after_ticks) {

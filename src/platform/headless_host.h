@@ -1,11 +1,12 @@
-// The headless host: the PC model with nobody at it. Tests set its geometry, queue
-// keys, move its clock and look at what the program wrote and did; runs without a
-// terminal use it too, and then every message box's lines go to standard error.
+// The headless host: the PC model with nobody at it. Tests queue keys, move its
+// clock and look at what the program wrote and did; runs without a terminal use it
+// too, and then the text for the operator (every message box's lines) goes to
+// standard error.
 //
 // Its clock is virtual: it moves forward when the program looks at it, so a wait
-// ends at once yet lasts its number of ticks. Reading the tick count finds it as it
-// stands the first time and at the next tick once that value has been seen; a keyboard service or the end of a masked section moves it one fine
-// tick (256 input clocks). While interrupts are masked it stands still.
+// ends at once yet lasts its number of ticks. Each reading of the tick count moves it
+// a sixteenth of a tick; a keyboard service or the end of a masked section moves it
+// one fine tick (256 input clocks). While interrupts are masked it stands still.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -34,13 +35,12 @@ class HeadlessHost : public Host {
   void operator_text(const OperatorText& text) override;
 };
 
-// The one headless host, and a fresh start for it and the PC model (pc_reset).
+// The one headless host, and a fresh start: the PC switched on again (pc_reset), the
+// host's clock, keys and transcript emptied (its transcript stream kept), and the
+// files read by an earlier run forgotten (forget_files_read). Tests set the geometry
+// through the model (pc_set_text_mode).
 HeadlessHost& headless_host();
 void headless_reset();
-
-// Geometry: columns, rows, colour or monochrome adapter, enhanced BIOS present.
-// Without the enhanced BIOS the row byte is left as it is (the program reads 25).
-void headless_set_screen(uint16_t columns, uint16_t rows, bool colour = true, bool enhanced_bios = true);
 
 // Keys, as BIOS entries (scan code << 8 | character). A key typed after n ticks
 // reaches the BIOS buffer once the virtual clock has run n ticks from now, the way

@@ -36,13 +36,7 @@ uint16_t wait_key() {
 // changes of head and tail cannot interleave with a key being stored.
 int push_key(uint8_t code) {
   uint16_t entry = (code & 0x80) ? static_cast<uint16_t>((code & 0x7F) << 8) : code;
-  uint16_t tail = bda_get16(bda::kbd_tail);
-  uint16_t next = static_cast<uint16_t>(tail + 2);
-  if (next == bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
-  if (next == bda_get16(bda::kbd_head)) return -1;
-  bda_set16(tail, entry);
-  bda_set16(bda::kbd_tail, next);
-  return 0;
+  return bios_store_key(entry) ? 0 : -1;
 }
 
 void push_keys(const char* codes) {

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files_read.h"
 #include "platform/host.h"
 
 namespace cvx {
@@ -28,11 +27,41 @@ struct PcState {
   unsigned allocations;
 };
 
-PcState pc;
+// The PC just switched on: 80 x 25 colour, enhanced BIOS, page 0 at offset 0, the
+// cursor on lines 6 and 7, an empty key buffer in its default place, tick 0, and
+// blanks in light grey on black everywhere.
+constexpr PcState switched_on() {
+  PcState state{};
+  auto set16 = [&state](uint16_t offset, uint16_t value) {
+    state.bda[offset] = static_cast<uint8_t>(value);
+    state.bda[offset + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  state.signature = enhanced_bios_signature;
+  set16(bda::kbd_head, bda::kbd_default_start);
+  set16(bda::kbd_tail, bda::kbd_default_start);
+  set16(bda::kbd_start, bda::kbd_default_start);
+  set16(bda::kbd_end, bda::kbd_default_end);
+  set16(bda::columns, 80);
+  state.bda[bda::rows_minus_one] = 24;
+  set16(bda::page_size, 4096);
+  set16(bda::crt_port, crt_port_colour);
+  set16(bda::cursor_shape, 0x0607);
+  for (std::size_t i = 0; i < video_memory_size; i += 2) {
+    state.video[i] = ' ';
+    state.video[i + 1] = 7;
+  }
+  return state;
+}
 
-struct SwitchedOn {
-  SwitchedOn() { pc_reset(); }
-};
+constexpr PcState fresh_pc = switched_on();
+// Constant-initialised, so no static constructor anywhere sees it unset.
+constinit PcState pc = fresh_pc;
+
+// The slot after this one in the BIOS keyboard ring, whose end wraps to its start.
+uint16_t next_key_slot(uint16_t slot) {
+  uint16_t next = static_cast<uint16_t>(slot + 2);
+  return next >= bda_get16(bda::kbd_end) ? bda_get16(bda::kbd_start) : next;
+}
 
 // The count phase input clocks into the current tick. The count reaches its last
 // value as the tick ends, so a reading never sees the reload value of the next
@@ -101,24 +130,20 @@ uint16_t keyboard_read() {
   uint16_t entry = 0;
   while (!keyboard_check(&entry)) {
   }
-  uint16_t head = bda_get16(bda::kbd_head);
-  uint16_t next = static_cast<uint16_t>(head + 2);
-  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
-  bda_set16(bda::kbd_head, next);
+  bda_set16(bda::kbd_head, next_key_slot(bda_get16(bda::kbd_head)));
   return entry;
 }
 
 bool bios_store_key(uint16_t entry) {
   uint16_t tail = bda_get16(bda::kbd_tail);
-  uint16_t next = static_cast<uint16_t>(tail + 2);
-  if (next >= bda_get16(bda::kbd_end)) next = bda_get16(bda::kbd_start);
+  uint16_t next = next_key_slot(tail);
   if (next == bda_get16(bda::kbd_head)) return false;
   bda_set16(tail, entry);
   bda_set16(bda::kbd_tail, next);
   return true;
 }
 
-uint32_t read_tick_count_word() {
+uint32_t read_tick_count() {
   if (!pc.masked) host().clock_read();
   return bda_get32(bda::tick_count);
 }
@@ -195,29 +220,14 @@ void pc_free(void* block) { std::free(block); }
 void fail_allocation_number(unsigned n) { pc.fail_at = n; }
 unsigned allocations_made() { return pc.allocations; }
 
-void pc_reset() {
-  pc = PcState{};
-  pc.signature = enhanced_bios_signature;
-  bda_set16(bda::kbd_head, bda::kbd_default_start);
-  bda_set16(bda::kbd_tail, bda::kbd_default_start);
-  bda_set16(bda::kbd_start, bda::kbd_default_start);
-  bda_set16(bda::kbd_end, bda::kbd_default_end);
-  bda_set16(bda::columns, 80);
-  bda_set8(bda::rows_minus_one, 24);
-  bda_set16(bda::page_size, 4096);
-  bda_set16(bda::page_offset, 0);
-  bda_set8(bda::active_page, 0);
-  bda_set16(bda::crt_port, crt_port_colour);
-  bda_set16(bda::cursor_shape, 0x0607);
-  for (std::size_t i = 0; i < video_memory_size; i += 2) {
-    pc.video[i] = ' ';
-    pc.video[i + 1] = 7;
-  }
-  forget_files_read();
+void pc_set_text_mode(uint16_t columns, uint16_t rows, bool colour, bool enhanced_bios) {
+  bda_set16(bda::columns, columns);
+  bda_set16(bda::page_size, static_cast<uint16_t>(columns * rows * 2));
+  bda_set16(bda::crt_port, colour ? crt_port_colour : crt_port_mono);
+  set_video_bios_signature_word(enhanced_bios ? enhanced_bios_signature : 0);
+  if (enhanced_bios) bda_set8(bda::rows_minus_one, static_cast<uint8_t>(rows - 1));
 }
 
-namespace {
-SwitchedOn switched_on;
-}  // namespace
+void pc_reset() { pc = fresh_pc; }
 
 }  // namespace cvx

@@ -68,12 +68,12 @@ bool keyboard_check(uint16_t* entry);  // function 1: is a key waiting (left in 
 uint16_t keyboard_read();              // function 0: remove the oldest key, waiting for one
 
 // What the keyboard interrupt does with a key: one entry at the tail of the BIOS
-// buffer, or nothing (false) when the buffer is full. For hosts only.
+// buffer, or nothing (false) when the buffer is full.
 bool bios_store_key(uint16_t entry);
 
-// The tick count as the program reads it: the host brings it up to date first
-// (unless interrupts are masked, when it stands still).
-uint32_t read_tick_count_word();
+// The tick count (the BIOS data area's doubleword) as the program reads it: the host
+// brings it up to date first (unless interrupts are masked, when it stands still).
+uint32_t read_tick_count();
 
 // I/O ports: the timer chip (channels 0 and 2) and the system control port.
 void port_write(uint16_t port_number, uint8_t value);
@@ -94,8 +94,14 @@ void pc_free(void* block);
 void fail_allocation_number(unsigned n);
 unsigned allocations_made();
 
-// Back to a PC just switched on, as the headless host's defaults describe it
-// (80 x 25 colour, enhanced BIOS, page 0 at offset 0, empty key buffer, tick 0).
+// What setting a text mode leaves in the BIOS data area: columns, page size, colour
+// or monochrome adapter, and with an enhanced BIOS the row byte (without one the row
+// byte stays as it is and the program reads 25 rows).
+void pc_set_text_mode(uint16_t columns, uint16_t rows, bool colour = true, bool enhanced_bios = true);
+
+// Back to a PC just switched on (80 x 25 colour, enhanced BIOS, page 0 at offset 0,
+// empty key buffer, tick 0). The files this run has read (files_read.h) belong to
+// the run, not to the PC, and are kept: forget_files_read() starts them afresh.
 void pc_reset();
 
 }  // namespace cvx

@@ -4,9 +4,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/operator_text.h"
-#include "platform/headless_host.h"
 #include "platform/host.h"
+#include "platform/operator_text.h"
 #include "platform/pc.h"
 #include "terminal/terminal_clock.h"
 #include "terminal/terminal_screen.h"
@@ -165,7 +164,7 @@ int terminal_host_start(std::string* reason) {
   TerminalGeometry geometry;
   if (terminal_screen_start(&geometry, reason) != 0) return -1;
   uint16_t columns = static_cast<uint16_t>(geometry.columns), rows = static_cast<uint16_t>(geometry.rows);
-  headless_set_screen(columns, rows, !geometry.monochrome, true);
+  pc_set_text_mode(columns, rows, !geometry.monochrome, true);
   // The monochrome adapter's BIOS cursor sits on its lines 11 and 12.
   if (geometry.monochrome) bda_set16(bda::cursor_shape, 0x0B0C);
   the_host.start();

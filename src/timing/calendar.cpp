@@ -37,7 +37,7 @@ int read_clock_date(CalendarDate* date) {
 }
 
 TimeOfDay time_of_day() {
-  uint32_t t = read_tick_count_word();
+  uint32_t t = read_tick_count();
   uint32_t hours = t / ticks_per_hour;
   uint32_t r = t - hours * ticks_per_hour;
   // The last 200 ticks of the day make an hour 24: they belong to hour 0.

@@ -42,9 +42,9 @@ void set_timer_square_mode() { program_channel0(0x36); }
 
 void delay_ticks(int16_t count, int abort_on_key) {
   int16_t changes = 0;
-  uint32_t prev = read_tick_count_word();
+  uint32_t prev = read_tick_count();
   while (changes < count) {
-    uint32_t now = read_tick_count_word();
+    uint32_t now = read_tick_count();
     if (now != prev) {
       ++changes;
       prev = now;

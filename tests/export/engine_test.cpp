@@ -502,7 +502,7 @@ TEST_F(EngineTest, TheProgressWindowShowsItsLabelsAndPutsTheScreenBack) {
 }
 
 TEST_F(EngineTest, OnASmallScreenTheProgressWindowIsNotMadeAndNothingLandsOutside) {
-  headless_set_screen(40, 12);
+  pc_set_text_mode(40, 12);
   std::string beyond(video_memory() + 40 * 12 * 2, video_memory() + video_memory_size);
   open_progress_window();
   show_progress_output("A VERY LONG OUTPUT FILE NAME THAT RUNS ON AND ON AND ON");

@@ -9,6 +9,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "platform/pc.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -62,6 +63,11 @@ TEST_F(FilesReadTest, OtherFilesAreStillEmptiedAndANewRunForgets) {
   EXPECT_EQ(out_close(other), 0);
   EXPECT_EQ(read_file(dir / "OTHER.TXT"), "");
   in_close(header);
+
+  // The PC switched on again is still the same run: the protection stays.
+  pc_reset();
+  EXPECT_EQ(out_create((dir / "MSGHDR.BBS").c_str()), nullptr);
+  EXPECT_EQ(read_file(dir / "MSGHDR.BBS"), "header bytes");
 
   headless_reset();
   OutFile* again = out_create((dir / "MSGHDR.BBS").c_str());

@@ -26,7 +26,7 @@ TEST_F(CellsTest, GeometryComesFromTheBiosDataArea) {
   EXPECT_EQ(is_colour_adapter(), 1);
   EXPECT_EQ(has_enhanced_bios(), 1);
 
-  headless_set_screen(132, 43);
+  pc_set_text_mode(132, 43);
   EXPECT_EQ(screen_columns(), 132);
   EXPECT_EQ(screen_rows(), 43);
 

@@ -323,7 +323,7 @@ TEST_F(MessageBoxTest, TitleScreen) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.columns << " x " << k.rows);
     headless_reset();
-    headless_set_screen(static_cast<uint16_t>(k.columns), static_cast<uint16_t>(k.rows));
+    pc_set_text_mode(static_cast<uint16_t>(k.columns), static_cast<uint16_t>(k.rows));
     draw_title_screen(7, 1, 15, "Corvane Message Tools 0.61", "Right text");
     int sc = k.columns, sr = k.rows;
     EXPECT_EQ(row_text(1), std::string(static_cast<std::size_t>(sc), ' '));

@@ -41,7 +41,7 @@ std::string glyphs(const std::string& cp437) { return cp437_to_utf8(cp437.c_str(
 // What a message box does while it waits: the clock and the keyboard, again and again.
 int wait_like_a_box() {
   for (;;) {
-    read_tick_count_word();
+    read_tick_count();
     keyboard_check(nullptr);
   }
 }

@@ -114,7 +114,7 @@ TEST_F(TicksTest, FineClockStandsStillWhileMasked) {
   interrupts_mask();
   uint32_t ticks_before = ticks();
   uint64_t clocks_before = headless_clocks_run();
-  read_tick_count_word();
+  read_tick_count();
   peek_key();
   EXPECT_EQ(ticks(), ticks_before);
   EXPECT_EQ(headless_clocks_run(), clocks_before);
