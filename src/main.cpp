@@ -6,13 +6,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/dos_file.h"
+#include "platform/host_text.h"
 #include "platform/out_of_memory.h"
 #include "program/program.h"
 #include "terminal/terminal_host.h"
 
+namespace {
+
+constexpr int exit_bad_environment = 2;
+
+// The command line as the program sees it: a value typed in UTF-8 that code page 437
+// can hold becomes those bytes; anything else stays the bytes it is.
+std::vector<std::string> dos_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) {
+    std::string argument;
+    cvx::cp437_from_utf8(argv[i], &argument);
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   cvx::end_run_when_new_fails();
+  cvx::OutputText output_text;
+  if (cvx::output_text_named(std::getenv("CVX_TEXT"), &output_text) != 0) {
+    std::fputs("cvx: CVX_TEXT must be utf8 or cp437, or be unset\n", stderr);
+    return exit_bad_environment;
+  }
+  cvx::set_output_text(output_text);
+  std::vector<std::string> arguments = dos_arguments(argc, argv);
+  std::vector<const char*> dos_argv;
+  for (const std::string& argument : arguments) dos_argv.push_back(argument.c_str());
+  dos_argv.push_back(nullptr);
+
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string reason;
     if (cvx::terminal_host_start(&reason) == 0) {
@@ -22,7 +54,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cvx: %s; running without the full screen\n", reason.c_str());
     }
   }
-  int status = cvx::run_program(argc, argv);
+  int status = cvx::run_program(argc, dos_argv.data());
   cvx::terminal_host_stop();
   return status;
 }

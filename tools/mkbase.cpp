@@ -128,14 +128,6 @@ int line_number = 0;
   std::exit(1);
 }
 
-// Code page 437 byte for a code point above ASCII, or -1.
-int cp437_byte_for(char32_t code_point) {
-  for (int byte = 128; byte < 256; ++byte) {
-    if (cvx::cp437_to_unicode(static_cast<uint8_t>(byte)) == code_point) return byte;
-  }
-  return -1;
-}
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -205,15 +197,11 @@ std::vector<Token> tokenize(const std::string& line) {
         continue;
       }
       // UTF-8 sequence to one code page 437 byte.
-      int extra = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : -1;
-      if (extra < 0) fail("text is not UTF-8");
-      char32_t cp = u & (0x3F >> extra);
-      for (int k = 1; k <= extra; ++k) {
-        if (i + static_cast<std::size_t>(k) >= line.size()) fail("text is not UTF-8");
-        cp = (cp << 6) | (static_cast<unsigned char>(line[i + static_cast<std::size_t>(k)]) & 0x3F);
-      }
-      i += static_cast<std::size_t>(extra) + 1;
-      int byte = cp437_byte_for(cp);
+      const char* at = line.data() + i;
+      int32_t cp = cvx::next_utf8_char(&at, line.data() + line.size());
+      if (cp < 0) fail("text is not UTF-8");
+      i = static_cast<std::size_t>(at - line.data());
+      int byte = cvx::cp437_upper_byte_for(static_cast<char32_t>(cp));
       if (byte < 0) fail("a character that code page 437 does not have");
       text += static_cast<char>(byte);
     }

@@ -1,60 +1,102 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace cvx {
 namespace {
 
-// NUL shows as a blank, as it does on the PC's screen.
-constexpr char16_t low_glyphs[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+// NUL shows as a blank, as it does on the PC's screen; 0xFF is the no-break space.
+constexpr std::u32string_view glyphs =
+    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"
+    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+    U" !\"#$%&'()*+,-./"
+    U"0123456789:;<=>?"
+    U"@ABCDEFGHIJKLMNO"
+    U"PQRSTUVWXYZ[\\]^_"
+    U"`abcdefghijklmno"
+    U"pqrstuvwxyz{|}~⌂"
+    U"ÇüéâäàåçêëèïîìÄÅ"
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+    U"áíóúñÑªº¿⌐¬½¼¡«»"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(glyphs.size() == 256);
 
-constexpr char16_t high_glyphs[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+struct UpperByte {
+  char32_t code_point;
+  uint8_t byte;
+};
+
+// The upper half sorted by glyph, for looking a character up.
+constexpr auto upper_bytes = [] {
+  std::array<UpperByte, 128> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = {glyphs[0x80 + i], static_cast<uint8_t>(0x80 + i)};
+  std::sort(table.begin(), table.end(), [](UpperByte a, UpperByte b) { return a.code_point < b.code_point; });
+  return table;
+}();
+
+constexpr Utf8Form encode(char32_t c) {
+  if (c < 0x80) return {1, {static_cast<char>(c), 0, 0}};
+  if (c < 0x800) return {2, {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}};
+  return {3,
+          {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (c & 0x3F))}};
+}
+
+constexpr auto utf8_forms = [] {
+  std::array<Utf8Form, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    table[byte] = byte < 0x80 ? Utf8Form{1, {static_cast<char>(byte), 0, 0}} : encode(glyphs[byte]);
+  }
+  return table;
+}();
 
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t byte) {
-  if (byte < 0x20) return low_glyphs[byte];
-  if (byte == 0x7F) return 0x2302;
-  if (byte < 0x80) return byte;
-  return high_glyphs[byte - 0x80];
+char32_t cp437_to_unicode(uint8_t byte) { return glyphs[byte]; }
+
+int cp437_upper_byte_for(char32_t code_point) {
+  auto it = std::lower_bound(upper_bytes.begin(), upper_bytes.end(), code_point,
+                             [](UpperByte entry, char32_t c) { return entry.code_point < c; });
+  return it != upper_bytes.end() && it->code_point == code_point ? it->byte : -1;
 }
 
 void append_cp437_as_utf8(std::string& out, uint8_t byte) {
-  char32_t c = cp437_to_unicode(byte);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  Utf8Form form = encode(glyphs[byte]);
+  out.append(form.bytes, form.length);
 }
 
 std::string cp437_to_utf8(const char* text) {
   std::string out;
   for (const char* p = text; *p; ++p) append_cp437_as_utf8(out, static_cast<uint8_t>(*p));
   return out;
+}
+
+const Utf8Form& utf8_form_of(uint8_t byte) { return utf8_forms[byte]; }
+
+int32_t next_utf8_char(const char** at, const char* end) {
+  auto* p = reinterpret_cast<const unsigned char*>(*at);
+  auto* stop = reinterpret_cast<const unsigned char*>(end);
+  if (p >= stop) return -1;
+  unsigned lead = p[0];
+  int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                             : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+  if (length == 0 || stop - p < length) return -1;
+  int32_t c = length == 1 ? static_cast<int32_t>(lead) : static_cast<int32_t>(lead & (0x7F >> length));
+  for (int i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return -1;
+    c = c << 6 | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not characters.
+  static constexpr int32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < smallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return -1;
+  *at += length;
+  return c;
 }
 
 }  // namespace cvx

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/files_read.h"
 #include "platform/host.h"
@@ -17,6 +20,8 @@ namespace cvx {
 namespace {
 
 constexpr std::size_t default_buffer_size = 4096;
+
+OutputText output_text = OutputText::cp437;
 
 ssize_t read_at(int fd, unsigned char* into, std::size_t n, int64_t offset) {
   for (;;) {
@@ -220,6 +225,15 @@ void in_close(InFile* f) {
   delete_stream(f);
 }
 
+int output_text_named(const char* value, OutputText* text) {
+  if (!value || !*value || std::strcmp(value, "cp437") == 0) *text = OutputText::cp437;
+  else if (strcasecmp(value, "utf8") == 0 || strcasecmp(value, "utf-8") == 0) *text = OutputText::utf8;
+  else return -1;
+  return 0;
+}
+
+void set_output_text(OutputText text) { output_text = text; }
+
 OutFile* out_create(const char* dos_path) {
   host().before_file_open();
   // Everything the file needs exists before anything is created or emptied.
@@ -236,6 +250,7 @@ OutFile* out_create(const char* dos_path) {
       break;
     }
     f->fd = fd;
+    f->utf8 = output_text == OutputText::utf8;
     return f;
   }
   delete_stream(f);
@@ -274,9 +289,31 @@ void put_bytes(OutFile* f, const char* data, std::size_t n) {
     n -= take;
   }
 }
+
+// The UTF-8 form of code page 437 text: the same as iconv from CP437 and then
+// tr -d '\r' make of it.
+void put_as_utf8(OutFile* f, const char* text, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (byte == '\r') continue;
+    const Utf8Form& form = utf8_form_of(byte);
+    if (f->buffer_size - f->used < form.length) {
+      put_bytes(f, form.bytes, form.length);
+      continue;
+    }
+    std::memcpy(f->buffer + f->used, form.bytes, form.length);
+    f->used += form.length;
+  }
+}
+
 }  // namespace
 
 int out_write_line(OutFile* f, const char* text, std::size_t n) {
+  if (f->utf8) {
+    put_as_utf8(f, text, n);
+    put_bytes(f, "\n", 1);
+    return f->failed ? -1 : 0;
+  }
   // The usual case, a line that fits what is left of the buffer, is one copy.
   if (f->buffer_size - f->used >= n + 2) {
     std::memcpy(f->buffer + f->used, text, n);
@@ -291,6 +328,10 @@ int out_write_line(OutFile* f, const char* text, std::size_t n) {
 }
 
 int out_write(OutFile* f, const char* text, std::size_t n) {
+  if (f->utf8) {
+    put_as_utf8(f, text, n);
+    return f->failed ? -1 : 0;
+  }
   const char* end = text + n;
   while (text < end) {
     const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));

@@ -42,12 +42,22 @@ void in_rewind(InFile* file);
 int64_t in_tell(const InFile* file);
 void in_close(InFile* file);
 
+// How output files are written: the PC's text, code page 437 with CR LF line ends, or
+// UTF-8 with LF line ends for the operator's Unix tools.
+enum class OutputText { cp437, utf8 };
+// The value of CVX_TEXT: unset, empty or "cp437", or "utf8" or "utf-8" in any letter
+// case; -1 for anything else.
+int output_text_named(const char* value, OutputText* text);
+// For the files created from now on.
+void set_output_text(OutputText text);
+
 struct OutFile {
   int fd = -1;
   char* buffer = nullptr;  // taken with pc_alloc; none: written unbuffered
   std::size_t buffer_size = 0;
   std::size_t used = 0;
   bool failed = false;              // a write went wrong; sticky
+  bool utf8 = false;                // OutputText::utf8
 };
 
 // Creates a DOS path for writing, emptying an existing file; nullptr on failure, for
@@ -59,6 +69,8 @@ OutFile* out_create(const char* dos_path);
 // the heap. On no memory the file keeps the buffer it had; returns 0 or -1.
 int out_set_buffer(OutFile* file, std::size_t bytes);
 // Text-mode write: each "\n" becomes CR LF. Returns 0, or -1 once a write failed.
+// In UTF-8 each byte becomes its character instead, CR bytes are dropped and "\n"
+// stays LF.
 int out_write(OutFile* file, const char* text, std::size_t n);
 // Text that holds no "\n", then a line end (CR LF): the same bytes as out_write of
 // the text and "\n", without looking for line ends in it.

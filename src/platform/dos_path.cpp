@@ -7,10 +7,30 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/cp437.h"
+#include "platform/host_text.h"
 #include "platform/out_of_memory.h"
 
 namespace cvx {
 namespace {
+
+// The DOS form of a host directory that code page 437 could not hold, and that
+// directory.
+struct HostDirectory {
+  std::string dos_form;
+  std::string host_path;
+};
+HostDirectory shown_directory;
+
+// Whether a DOS path begins with shown_directory's DOS form, followed by a separator
+// or nothing; *at gets where the rest begins.
+bool begins_with_shown_directory(const std::string& path, std::size_t* at) {
+  const std::string& prefix = shown_directory.dos_form;
+  if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0) return false;
+  if (path.size() > prefix.size() && path[prefix.size()] != '\\' && path[prefix.size()] != '/') return false;
+  *at = prefix.size();
+  return true;
+}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -37,14 +57,9 @@ std::vector<std::string> case_matches_in(const std::string& directory, const std
   return matches;
 }
 
-// One component within the directory resolved so far. The first two spellings are
+// One host name within the directory resolved so far. The first two spellings are
 // looked up directly; only when neither exists is the directory listed.
-int match_component(const std::string& directory, const std::string& name, PathUse use, std::string* matched) {
-  if (name == "." || name == "..") {
-    *matched = name;
-    return path_resolved;
-  }
-  std::string prefix = directory.empty() ? "" : directory.back() == '/' ? directory : directory + "/";
+int match_spelling(const std::string& prefix, const std::string& name, PathUse use, std::string* matched) {
   if (exists(prefix + name)) {
     *matched = name;
     return path_resolved;
@@ -54,10 +69,37 @@ int match_component(const std::string& directory, const std::string& name, PathU
     *matched = upper;
     return path_resolved;
   }
-  return choose_spelling(name, case_matches_in(directory, name), use, matched);
+  return choose_spelling(name, case_matches_in(prefix, name), use, matched);
+}
+
+// One component: by the rule in its host name, or, when no entry has that name, in
+// the DOS bytes themselves (a base copied from DOS byte for byte).
+int match_component(const std::string& directory, const std::string& dos_name, PathUse use, std::string* matched) {
+  if (dos_name == "." || dos_name == "..") {
+    *matched = dos_name;
+    return path_resolved;
+  }
+  std::string prefix = directory.empty() ? "" : directory.back() == '/' ? directory : directory + "/";
+  std::string name = host_name(dos_name);
+  int found = match_spelling(prefix, name, use, matched);
+  if (found != path_resolved || name == dos_name || exists(prefix + *matched)) return found;
+  std::string raw;
+  if (match_spelling(prefix, dos_name, use, &raw) == path_resolved && exists(prefix + raw)) *matched = raw;
+  return path_resolved;
 }
 
 }  // namespace
+
+std::string host_name(const std::string& dos_name) {
+  std::string ignored;
+  if (cp437_from_utf8(dos_name.c_str(), &ignored) == -1) return dos_name;
+  std::string name;
+  for (char c : dos_name) {
+    const Utf8Form& form = utf8_form_of(static_cast<uint8_t>(c));
+    name.append(form.bytes, form.length);
+  }
+  return name;
+}
 
 std::string upper_ascii(const std::string& name) {
   std::string upper = name;
@@ -99,7 +141,9 @@ int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) 
   std::string path = dos_path ? dos_path : "";
   std::string result;
   std::size_t at = 0;
-  if (path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0])) {
+  if (begins_with_shown_directory(path, &at)) {
+    result = shown_directory.host_path;
+  } else if (path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0])) {
     std::string variable = "CVX_DRIVE_";
     variable += fold(path[0]);
     const char* mapped = std::getenv(variable.c_str());
@@ -127,6 +171,16 @@ int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) 
   if (result.empty()) result.push_back('.');
   *host_path = result;
   return path_resolved;
+}
+
+bool dos_directory_from_environment(const char* variable, std::string* dos_path) {
+  shown_directory = {};
+  const char* value = std::getenv(variable);
+  if (!value) return false;
+  if (cp437_from_utf8(value, dos_path) == 0) return true;
+  *dos_path = cp437_shown_for(value);
+  shown_directory = {*dos_path, value};
+  return true;
 }
 
 }  // namespace cvx

@@ -9,6 +9,10 @@
 // exists nowhere keeps the spelling it was given (a new file is created with it).
 // Where several entries are the same without regard to case and neither of the first
 // two exists, reading takes the first in byte order; writing guesses nothing.
+//
+// A DOS name's bytes from 0x80 up are code page 437 characters: the host name is
+// their UTF-8 form. A component that exists in neither form of that name is looked
+// up in the DOS bytes as they stand, for a base copied from DOS byte for byte.
 #pragma once
 #include <string>
 #include <vector>
@@ -28,6 +32,11 @@ enum PathResult {
 // The host path for a DOS path; path_resolved, or why there is none.
 int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path);
 
+// The host form of one DOS name: each byte from 0x80 up as its character in UTF-8. A
+// name that already is UTF-8 text outside code page 437 came from the operator as it
+// is ("€.txt", which no argument conversion could turn into code page 437) and names
+// its host file by those bytes.
+std::string host_name(const std::string& dos_name);
 // The upper case of a name, letters a to z only, as DOS spells it.
 std::string upper_ascii(const std::string& name);
 // Whether two names are the same when the letters a to z and A to Z are not told apart.
@@ -40,5 +49,11 @@ bool same_without_case(const char* a, const char* b);
 // neither of the first two. For callers that list a directory once for many names.
 int choose_spelling(const std::string& name, const std::vector<std::string>& case_matches, PathUse use,
                     std::string* chosen);
+
+// A host directory named by an environment variable (CV), as the program sees it:
+// its UTF-8 text in code page 437. Text the code page cannot hold shows "?" for each
+// character it lacks, and a DOS path that begins with that form resolves onto the
+// host text itself. False when the variable is not set.
+bool dos_directory_from_environment(const char* variable, std::string* dos_path);
 
 }  // namespace cvx

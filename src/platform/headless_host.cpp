@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/files_read.h"
+#include "platform/host_text.h"
 #include "platform/keyboard_layout.h"
 #include "platform/operator_text.h"
 #include "platform/pc.h"
@@ -92,7 +93,7 @@ void HeadlessHost::operator_text(const OperatorText& told) {
   std::string text = operator_lines_as_text(told.count, told.lines);
   state.transcript += text;
   if (state.transcript_stream) {
-    std::fputs(text.c_str(), state.transcript_stream);
+    std::fputs(in_operator_charset(text).c_str(), state.transcript_stream);
     std::fflush(state.transcript_stream);
   }
 }

@@ -1,9 +1,9 @@
 #include "shell/message_base.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/dos_path.h"
 #include "platform/pc.h"
 #include "shell/message_box.h"
 
@@ -58,8 +58,9 @@ bool read_configuration(std::string* system_directory, std::string* message_base
     show_error_box("Insufficient Memory Available");
     return false;
   }
-  const char* cv = std::getenv("CV");
-  std::string path = (cv ? prepared_directory(cv, std::strlen(cv)) : std::string()) + "CONFIG.CV";
+  std::string cv;
+  bool have_cv = dos_directory_from_environment("CV", &cv);
+  std::string path = (have_cv ? prepared_directory(cv.data(), cv.size()) : std::string()) + "CONFIG.CV";
   InFile* config = in_open(path.c_str());
   if (!config) {
     pc_free(record);

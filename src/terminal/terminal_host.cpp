@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_text.h"
 #include "platform/operator_text.h"
 #include "platform/pc.h"
 #include "terminal/terminal_clock.h"
@@ -180,7 +181,7 @@ void terminal_host_stop() {
   terminal_screen_stop();
   running = false;
   std::string untold = the_host.take_untold_boxes();
-  if (!untold.empty()) std::fputs(untold.c_str(), stderr);
+  if (!untold.empty()) std::fputs(in_operator_charset(untold).c_str(), stderr);
 }
 
 }  // namespace cvx

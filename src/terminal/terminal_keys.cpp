@@ -52,10 +52,8 @@ uint16_t bios_entry_for_terminal_char(char32_t ch) {
   // Terminals send DEL or Ctrl-H for the Backspace key.
   if (ch == 127 || ch == 8) return static_cast<uint16_t>(scan::backspace << 8 | 8);
   if (ch < 127) return bios_entry_for_char(static_cast<uint8_t>(ch));
-  for (int byte = 128; byte < 256; ++byte) {
-    if (cp437_to_unicode(static_cast<uint8_t>(byte)) == ch) return bios_entry_for_char(static_cast<uint8_t>(byte));
-  }
-  return 0;
+  int byte = cp437_upper_byte_for(ch);
+  return byte < 0 ? 0 : bios_entry_for_char(static_cast<uint8_t>(byte));
 }
 
 }  // namespace cvx

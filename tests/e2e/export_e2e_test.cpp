@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/host_text.h"
 #include "support/run_binary.h"
 #include "support/transcript.h"
 #include "support/temp_files.h"
@@ -27,25 +27,13 @@ using test::TempDir;
 // UTF-8 text with LF line ends to the bytes of a text-mode file in code page 437.
 std::string as_written(const std::string& utf8) {
   std::string bytes;
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char u = static_cast<unsigned char>(utf8[i]);
-    if (u < 0x80) {
-      if (u == '\n') bytes += '\r';
-      bytes += static_cast<char>(u);
-      ++i;
-      continue;
-    }
-    int extra = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : 1;
-    char32_t cp = u & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(extra) + 1;
-    int found = '?';
-    for (int b = 128; b < 256; ++b) {
-      if (cp437_to_unicode(static_cast<uint8_t>(b)) == cp) found = b;
-    }
-    bytes += static_cast<char>(found);
+  EXPECT_TRUE(cp437_from_utf8(utf8.c_str(), &bytes)) << utf8;
+  std::string with_cr;
+  for (char c : bytes) {
+    if (c == '\n') with_cr += '\r';
+    with_cr += c;
   }
-  return bytes;
+  return with_cr;
 }
 
 std::string expected(const std::vector<std::string>& pieces) {

@@ -1,0 +1,23 @@
+// Text crossing between the PC side, which speaks code page 437, and the operator's
+// side: UTF-8 in arguments, the environment and file names, and the locale's
+// character set on standard error.
+#pragma once
+#include <string>
+
+namespace cvx {
+
+// The code page 437 form of UTF-8 text: true when the text is valid UTF-8 and each of
+// its characters is ASCII or a glyph of the code page's upper half. Otherwise false,
+// and *cp437 is the text's own bytes.
+bool cp437_from_utf8(const char* text, std::string* cp437);
+// Host text as a box shows it: each character through the code page, "?" for one the
+// code page does not have and for each byte that is not UTF-8.
+std::string cp437_shown_for(const char* host_text);
+
+// The operator's locale (LC_ALL, LC_CTYPE, LANG) speaks UTF-8, or is C or POSIX,
+// where a terminal nearly always speaks UTF-8 today.
+bool operator_charset_is_utf8();
+// UTF-8 text in the operator's character set, "?" for what it cannot hold.
+std::string in_operator_charset(const std::string& utf8);
+
+}  // namespace cvx
