@@ -226,7 +226,7 @@ void in_close(InFile* f) {
 }
 
 int output_text_named(const char* value, OutputText* text) {
-  if (!value || !*value || std::strcmp(value, "cp437") == 0) *text = OutputText::cp437;
+  if (!value || !*value || strcasecmp(value, "cp437") == 0) *text = OutputText::cp437;
   else if (strcasecmp(value, "utf8") == 0 || strcasecmp(value, "utf-8") == 0) *text = OutputText::utf8;
   else return -1;
   return 0;

@@ -45,8 +45,8 @@ void in_close(InFile* file);
 // How output files are written: the PC's text, code page 437 with CR LF line ends, or
 // UTF-8 with LF line ends for the operator's Unix tools.
 enum class OutputText { cp437, utf8 };
-// The value of CVX_TEXT: unset, empty or "cp437", or "utf8" or "utf-8" in any letter
-// case; -1 for anything else.
+// The value of CVX_TEXT: unset, empty, "cp437", "utf8" or "utf-8", the names in any
+// letter case; -1 for anything else.
 int output_text_named(const char* value, OutputText* text);
 // For the files created from now on.
 void set_output_text(OutputText text);

@@ -28,20 +28,23 @@ bool names_utf8(const char* codeset) {
 
 }  // namespace
 
-bool cp437_from_utf8(const char* text, std::string* cp437) {
+int cp437_from_utf8(const char* text, std::string* cp437) {
   const char* end = text + std::strlen(text);
   std::string out;
+  int result = 0;
   for (const char* at = text; at < end;) {
     int32_t c = next_utf8_char(&at, end);
-    int byte = c < 0 ? -1 : c < 0x80 ? c : cp437_upper_byte_for(static_cast<char32_t>(c));
-    if (byte < 0) {
-      cp437->assign(text, end);
-      return false;
+    if (c < 0) {
+      result = -2;
+      break;
     }
+    int byte = c < 0x80 ? c : cp437_upper_byte_for(static_cast<char32_t>(c));
+    if (byte < 0) result = -1;
     out += static_cast<char>(byte);
   }
-  *cp437 = std::move(out);
-  return true;
+  if (result == 0) *cp437 = std::move(out);
+  else cp437->assign(text, end);
+  return result;
 }
 
 std::string cp437_shown_for(const char* host_text) {

@@ -6,10 +6,11 @@
 
 namespace cvx {
 
-// The code page 437 form of UTF-8 text: true when the text is valid UTF-8 and each of
-// its characters is ASCII or a glyph of the code page's upper half. Otherwise false,
-// and *cp437 is the text's own bytes.
-bool cp437_from_utf8(const char* text, std::string* cp437);
+// The code page 437 form of UTF-8 text: 0 when the text is valid UTF-8 and each of
+// its characters is ASCII or a glyph of the code page's upper half. Otherwise -1 for
+// UTF-8 with a character the code page lacks, -2 for text that is not UTF-8, and
+// *cp437 is the text's own bytes.
+int cp437_from_utf8(const char* text, std::string* cp437);
 // Host text as a box shows it: each character through the code page, "?" for one the
 // code page does not have and for each byte that is not UTF-8.
 std::string cp437_shown_for(const char* host_text);

@@ -27,7 +27,7 @@ using test::TempDir;
 // UTF-8 text with LF line ends to the bytes of a text-mode file in code page 437.
 std::string as_written(const std::string& utf8) {
   std::string bytes;
-  EXPECT_TRUE(cp437_from_utf8(utf8.c_str(), &bytes)) << utf8;
+  EXPECT_EQ(cp437_from_utf8(utf8.c_str(), &bytes), 0) << utf8;
   std::string with_cr;
   for (char c : bytes) {
     if (c == '\n') with_cr += '\r';

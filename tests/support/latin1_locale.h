@@ -1,0 +1,13 @@
+// An ISO 8859-1 locale of our own, for runs in a charset other than UTF-8.
+#pragma once
+#include <string>
+
+namespace cvx::test {
+
+// The locale's name, to be set in LC_ALL with LOCPATH set to latin1_locale_path().
+inline constexpr const char* latin1_locale = "en_US.ISO-8859-1";
+// The directory that holds it, built with localedef the first time; "" when it cannot
+// be built (no localedef, or no charmaps on this machine).
+const std::string& latin1_locale_path();
+
+}  // namespace cvx::test
