@@ -94,10 +94,10 @@ TEST_F(CharsetEndToEnd, OutputNamesWithAccentsAreUtf8HostNames) {
     std::vector<std::string> options;
     const char* host_names;
   } cases[] = {
-      {{"-OUT", "été.txt"}, "éTé.TXT"},
-      {{"-OUT", "\x82t\x82.txt"}, "éTé.TXT"},  // code page 437 bytes: the same file
-      {{"-OUT", "€uro.txt"}, "€URO.TXT"},      // outside code page 437: by its bytes
-      {{"-M", "-OUT", "café.txt"}, "CAFé001.TXT"},
+      {{"-OUT", "été.txt"}, "été.txt"},
+      {{"-OUT", "\x82t\x82.txt"}, "été.txt"},  // code page 437 bytes: the same file
+      {{"-OUT", "€uro.txt"}, "€uro.txt"},      // outside code page 437: by its bytes
+      {{"-M", "-OUT", "café.txt"}, "café001.txt"},
   };
   for (const Case& c : cases) {
     TempDir out;
