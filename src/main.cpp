@@ -34,6 +34,7 @@ std::vector<std::string> dos_arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   cvx::end_run_when_new_fails();
+  cvx::take_operator_locale();
   cvx::OutputText output_text;
   if (cvx::output_text_named(std::getenv("CVX_TEXT"), &output_text) != 0) {
     std::fputs("cvx: CVX_TEXT must be utf8 or cp437, or be unset\n", stderr);

@@ -1,10 +1,8 @@
 #include "platform/host_text.h"
 
 #include <langinfo.h>
-#include <locale.h>
-
 #include <climits>
-#include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <cwchar>
 
@@ -12,15 +10,6 @@
 
 namespace cvx {
 namespace {
-
-// The locale name the C library would take for LC_CTYPE.
-const char* operator_locale_name() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value) return value;
-  }
-  return "C";
-}
 
 bool names_utf8(const char* codeset) {
   return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
@@ -59,21 +48,16 @@ std::string cp437_shown_for(const char* host_text) {
   return out;
 }
 
+void take_operator_locale() { std::setlocale(LC_CTYPE, ""); }
+
 bool operator_charset_is_utf8() {
-  const char* name = operator_locale_name();
-  if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return true;
-  locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-  // A locale that is not installed leaves the C library in C: as C.
-  if (locale == static_cast<locale_t>(0)) return true;
-  bool utf8 = names_utf8(nl_langinfo_l(CODESET, locale));
-  freelocale(locale);
-  return utf8;
+  const char* name = std::setlocale(LC_CTYPE, nullptr);
+  if (!name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return true;
+  return names_utf8(nl_langinfo(CODESET));
 }
 
 std::string in_operator_charset(const std::string& utf8) {
   if (operator_charset_is_utf8()) return utf8;
-  locale_t locale = newlocale(LC_CTYPE_MASK, operator_locale_name(), static_cast<locale_t>(0));
-  locale_t was = uselocale(locale);
   std::string out;
   const char* end = utf8.data() + utf8.size();
   for (const char* at = utf8.data(); at < end;) {
@@ -85,8 +69,6 @@ std::string in_operator_charset(const std::string& utf8) {
     if (n == static_cast<std::size_t>(-1)) out += '?';
     else out.append(bytes, n);
   }
-  uselocale(was);
-  freelocale(locale);
   return out;
 }
 

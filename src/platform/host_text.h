@@ -15,8 +15,11 @@ int cp437_from_utf8(const char* text, std::string* cp437);
 // code page does not have and for each byte that is not UTF-8.
 std::string cp437_shown_for(const char* host_text);
 
-// The operator's locale (LC_ALL, LC_CTYPE, LANG) speaks UTF-8, or is C or POSIX,
-// where a terminal nearly always speaks UTF-8 today.
+// The character set of the operator's locale (LC_ALL, LC_CTYPE, LANG) becomes the
+// program's, for text on standard error and the terminal.
+void take_operator_locale();
+// The program's character set is UTF-8, or its locale is C or POSIX, where a terminal
+// nearly always speaks UTF-8 today.
 bool operator_charset_is_utf8();
 // UTF-8 text in the operator's character set, "?" for what it cannot hold.
 std::string in_operator_charset(const std::string& utf8);

@@ -13,8 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/host_text.h"
 #include "platform/pc.h"
+#include "terminal/terminal_glyphs.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_look.h"
 #include "terminal/terminal_signals.h"
@@ -45,10 +46,17 @@ bool locale_is_utf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The glyphs go out as UTF-8 even where the locale names another character set.
-bool use_utf8_locale() {
+// Curses runs in the operator's locale, except that C or POSIX (where a terminal
+// nearly always speaks UTF-8 today) becomes a UTF-8 locale. *utf8: the glyphs go out
+// as UTF-8. False when C finds no UTF-8 locale to become.
+bool choose_locale(bool* utf8) {
   std::setlocale(LC_CTYPE, "");
+  *utf8 = true;
   if (locale_is_utf8()) return true;
+  if (!operator_charset_is_utf8()) {
+    *utf8 = false;
+    return true;
+  }
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
     if (std::setlocale(LC_CTYPE, name) && locale_is_utf8()) return true;
   }
@@ -90,8 +98,9 @@ short colour_pair(int fg, int bg, attr_t* extra) {
 
 void draw_cell(int row, int col, uint8_t ch, uint8_t attribute) {
   CellLook look = s.geometry.monochrome ? monochrome_look(attribute) : colour_look(attribute, s.colours);
-  wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(cp437_to_unicode(ch)), L'\0'};
-  attr_t attrs = A_NORMAL;
+  const TerminalGlyph& glyph = terminal_glyph(look.invisible ? ' ' : ch);
+  wchar_t text[2] = {glyph.ch, L'\0'};
+  attr_t attrs = glyph.attributes;
   if (look.bold) attrs |= A_BOLD;
   if (look.underline) attrs |= A_UNDERLINE;
   if (look.reverse) attrs |= A_REVERSE;
@@ -114,7 +123,8 @@ void take_new_size() {
 }  // namespace
 
 int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
-  if (!use_utf8_locale()) {
+  bool utf8 = true;
+  if (!choose_locale(&utf8)) {
     *reason = "no UTF-8 character set to show the PC's characters with";
     return -1;
   }
@@ -137,6 +147,7 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
     return -1;
   }
   set_term(s.screen);
+  choose_terminal_glyphs(utf8);
   if (capability("cup").empty()) {
     endwin();
     delscreen(s.screen);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/latin1_locale.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 #include "tmux_session.h"
@@ -200,6 +201,44 @@ TEST_F(ProgramInTmux, ABoardNameWithControlBytesShowsTheirGlyphs) {
   tmux_keys(session, {"Space"});
   EXPECT_TRUE(tmux_wait_for(session, "Esc←[2J←]0;owned•Name", &screen)) << screen;
   EXPECT_EQ(screen.find("owned\x07"), std::string::npos);
+  tmux_keys(session, {"C-c"});
+  expect_shell_screen_back("130");
+}
+
+// An output name typed in UTF-8 is shown as the DOS name it is, in its glyphs; the
+// export waits on the second board's file, a pipe nobody reads.
+TEST_F(ProgramInTmux, AnOutputNameWithAccentsIsShownInItsGlyphs) {
+  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+  test::make_dir(dir.path + "/OUT");
+  ASSERT_EQ(mkfifo((dir.path + "/OUT/été002.txt").c_str(), 0600), 0);
+  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/bbs'\n" +
+        around(cvx("EXPORT -MULTIPLE -B '1;2' -OUT 'out\\été.txt'")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  EXPECT_TRUE(tmux_wait_for(session, "Output File:  OUT\\éTé001.TXT", &screen)) << screen;
+  tmux_keys(session, {"C-c"});
+  expect_shell_screen_back("130");
+  EXPECT_TRUE(test::file_exists(dir.path + "/OUT/été001.txt"));
+}
+
+// An ISO 8859-1 terminal has no frame characters: the frames come from its
+// line-drawing set (tmux keeps them as the set's letters, marked by SO).
+TEST_F(ProgramInTmux, ATerminalInISO88591DrawsFramesWithItsLineDrawingSet) {
+  const std::string& locpath = test::latin1_locale_path();
+  if (locpath.empty()) {
+    if (std::getenv("CI")) FAIL() << "no ISO 8859-1 locale: localedef or the charmaps are missing";
+    GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";
+  }
+  start(around("LOCPATH='" + locpath + "' LC_ALL=" + test::latin1_locale + " " + cvx("")));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  EXPECT_EQ(screen_row(screen, 2), repeated("q", 80)) << screen;
+  EXPECT_EQ(screen.find("â"), std::string::npos) << screen;
+  std::string shown = test::tmux_screen(session, true);
+  EXPECT_NE(shown.find("\x0e"), std::string::npos) << shown;
   tmux_keys(session, {"C-c"});
   expect_shell_screen_back("130");
 }

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/pc.h"
 #include "terminal/terminal_host.h"
 #include "pty_child.h"
+#include "support/latin1_locale.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 
@@ -163,6 +165,58 @@ TEST_F(TerminalPty, KeysBecomeBiosEntries) {
   };
   for (const auto& key : keys) {
     test::pty_type(&child, key.typed);
+    EXPECT_EQ(test::pty_next_report(&child), key.entry) << "typed " << testing::PrintToString(std::string(key.typed));
+  }
+  ASSERT_TRUE(test::pty_finish(&child));
+  EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+}
+
+// An ISO 8859-1 terminal: glyphs in its charset, frames and shading from its
+// line-drawing set (VT100: SO, then "l" for a corner, "q" for a line, "a" for shading),
+// "?" for the rest; typed keys in its charset reach the BIOS buffer as code page 437.
+TEST_F(TerminalPty, ATerminalInAnotherCharsetGetsItsOwnAndTheLineDrawingSet) {
+  const std::string& locpath = test::latin1_locale_path();
+  if (locpath.empty()) {
+    if (std::getenv("CI")) FAIL() << "no ISO 8859-1 locale: localedef or the charmaps are missing";
+    GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";
+  }
+  ASSERT_TRUE(test::pty_start(&child, {"screen-256color"}, [&locpath] {
+    setenv("LOCPATH", locpath.c_str(), 1);
+    setenv("LC_ALL", test::latin1_locale, 1);
+    start_host_or_exit();
+    put(0, 0, "caf\x82 \xC9\xCD\xCD\xBB \xB1\xB1 \x01 \xE3");
+    keyboard_check(nullptr);
+    test::child_report("drawn");
+    for (;;) {
+      uint16_t entry = keyboard_read();
+      char text[8];
+      std::snprintf(text, sizeof text, "%04X", entry);
+      test::child_report(text);
+      if (entry == 0x1C0D) break;
+    }
+    terminal_host_stop();
+    return 0;
+  }));
+  ASSERT_EQ(test::pty_next_report(&child), "drawn");
+  test::pty_drain(&child);
+  // The row's text once the colour sequences are taken out: π is in the set too.
+  std::string text;
+  for (std::size_t i = 0; i < child.out.size(); ++i) {
+    if (child.out.compare(i, 2, "\x1b[") == 0) {
+      i += 2;
+      while (i < child.out.size() && !std::isalpha(static_cast<unsigned char>(child.out[i])) && child.out[i] != '@') ++i;
+    } else {
+      text += child.out[i];
+    }
+  }
+  EXPECT_NE(text.find("caf\xE9 \x0elqqk\x0f \x0e" "aa\x0f ? \x0e{\x0f"), std::string::npos) << testing::PrintToString(text);
+  const struct {
+    const char* typed;
+    const char* entry;
+  } keys[] = {{"\xE9", "0082"}, {"\xFC", "0081"}, {"\xA4", "0000"}, {"\r", "1C0D"}};  // é, ü, ¤ (not in code page 437)
+  for (const auto& key : keys) {
+    test::pty_type(&child, key.typed);
+    if (std::string(key.entry) == "0000") continue;
     EXPECT_EQ(test::pty_next_report(&child), key.entry) << "typed " << testing::PrintToString(std::string(key.typed));
   }
   ASSERT_TRUE(test::pty_finish(&child));
