@@ -58,6 +58,17 @@ void start_host_or_exit() {
   }
 }
 
+// Inside the child: each BIOS entry read, as four hex digits, up to Enter's.
+void report_keys_until_enter() {
+  for (;;) {
+    uint16_t entry = keyboard_read();
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", entry);
+    test::child_report(text);
+    if (entry == 0x1C0D) break;
+  }
+}
+
 void sleep_ms(long ms) {
   timespec pause{ms / 1000, ms % 1000 * 1000000};
   nanosleep(&pause, nullptr);
@@ -143,13 +154,7 @@ TEST_F(TerminalPty, KeysBecomeBiosEntries) {
   ASSERT_TRUE(test::pty_start(&child, {}, [] {
     start_host_or_exit();
     test::child_report("ready");
-    for (;;) {
-      uint16_t entry = keyboard_read();
-      char text[8];
-      std::snprintf(text, sizeof text, "%04X", entry);
-      test::child_report(text);
-      if (entry == 0x1C0D) break;
-    }
+    report_keys_until_enter();
     terminal_host_stop();
     return 0;
   }));
@@ -187,13 +192,7 @@ TEST_F(TerminalPty, ATerminalInAnotherCharsetGetsItsOwnAndTheLineDrawingSet) {
     put(0, 0, "caf\x82 \xC9\xCD\xCD\xBB \xB1\xB1 \x01 \xE3");
     keyboard_check(nullptr);
     test::child_report("drawn");
-    for (;;) {
-      uint16_t entry = keyboard_read();
-      char text[8];
-      std::snprintf(text, sizeof text, "%04X", entry);
-      test::child_report(text);
-      if (entry == 0x1C0D) break;
-    }
+    report_keys_until_enter();
     terminal_host_stop();
     return 0;
   }));
