@@ -1,16 +1,20 @@
 // Picks the host and runs the program: the terminal host when an operator sits at a
-// terminal (standard input and output both one), the headless host otherwise, where
-// every message box's lines go to standard error instead.
+// terminal (standard input and output both one, at least 80 x 25), the headless host
+// otherwise, where the boxes that report errors or help go to standard error instead
+// (every box with CVX_TRANSCRIPT=all). --help and --version come before all that.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/headless_host.h"
 #include "platform/host_text.h"
 #include "platform/out_of_memory.h"
+#include "program/information.h"
 #include "program/program.h"
 #include "terminal/terminal_host.h"
 
@@ -30,14 +34,29 @@ std::vector<std::string> dos_arguments(int argc, char** argv) {
   return arguments;
 }
 
+// CVX_TRANSCRIPT: unset or empty for the boxes a script needs, "all" for every box.
+bool take_transcript_setting() {
+  const char* value = std::getenv("CVX_TRANSCRIPT");
+  if (value == nullptr || *value == '\0') return true;
+  if (std::strcmp(value, "all") != 0) return false;
+  cvx::headless_set_transcript_every_box(true);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   cvx::end_run_when_new_fails();
+  int answered = cvx::answer_information_request(argc, argv);
+  if (answered >= 0) return answered;
   cvx::take_operator_locale();
   cvx::OutputText output_text;
   if (cvx::output_text_named(std::getenv("CVX_TEXT"), &output_text) != 0) {
     std::fputs("cvx: CVX_TEXT must be utf8 or cp437, or be unset\n", stderr);
+    return exit_bad_environment;
+  }
+  if (!take_transcript_setting()) {
+    std::fputs("cvx: CVX_TRANSCRIPT must be all, or be unset\n", stderr);
     return exit_bad_environment;
   }
   cvx::set_output_text(output_text);
@@ -52,7 +71,7 @@ int main(int argc, char** argv) {
       // However the run ends from here, the terminal is given back.
       std::atexit(cvx::terminal_host_stop);
     } else {
-      std::fprintf(stderr, "cvx: %s; running without the full screen\n", reason.c_str());
+      std::fprintf(stderr, "cvx: %s\n", reason.c_str());
     }
   }
   int status = cvx::run_program(argc, dos_argv.data());

@@ -25,7 +25,7 @@ ExportOutcome run_export_command(int argc, const char* const* argv) {
     return ExportOutcome::unusable_command;
   }
   if (criteria.output_name.empty()) {
-    show_error_box(no_output_name_text);
+    show_error_box(no_output_name_text, "no output file given: name it with -OUT");
     return ExportOutcome::unusable_command;
   }
   open_progress_window();

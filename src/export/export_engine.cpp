@@ -8,12 +8,30 @@
 #include "export/progress_window.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
+#include "shell/failure_report.h"
+#include "shell/message_base.h"
 #include "shell/message_box.h"
 
 namespace cvx {
 namespace {
 
 enum class BoardEnd { done, stopped_on_error };
+
+// A record that could not be read whole: the file ended early, or the read failed.
+void show_read_error(const char* text, const InFile* file) {
+  show_error_box(text, file ? short_file_line(file->where) : std::string(text));
+}
+
+void show_write_error(const FileFailure& where) {
+  show_error_box(write_output_text, file_failure_line("cannot write the output file", where));
+}
+
+// Board 0: the one output file.
+void show_create_error(int board) {
+  std::string action = board > 0 ? "cannot create board " + std::to_string(board) + "'s output file"
+                                 : std::string("cannot create the output file");
+  show_error_box(create_output_text, file_failure_line(action, last_open_failure()));
+}
 
 // Step through one board's live entries; Esc ends the board after the message in
 // hand and stays waiting for the check between boards.
@@ -27,7 +45,7 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
       wait_key();
     }
     if (read_board_entry(board_number, &entry) != 0) {
-      show_error_box(msgidx_end_text);
+      show_read_error(msgidx_end_text, message_base().index_file);
       return BoardEnd::stopped_on_error;
     }
     show_progress_position(position + 1u, count);
@@ -37,7 +55,7 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
       continue;
     }
     if (read_header(entry.number, &header) != 0) {
-      show_error_box(msghdr_end_text);
+      show_read_error(msghdr_end_text, message_base().header_file);
       return BoardEnd::stopped_on_error;
     }
     if (c.to_pattern[0] && !field_contains(header.to_name, c.to_pattern)) continue;
@@ -46,11 +64,11 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
 
     int written = write_message(out, header, board, position + 1u, count, c.include_kludges);
     if (written == write_output_failed) {
-      show_error_box(write_output_text);
+      show_write_error(out->where);
       return BoardEnd::stopped_on_error;
     }
     if (written != 0) {
-      show_error_box(msgtxt_end_text);
+      show_read_error(msgtxt_end_text, message_base().text_file);
       return BoardEnd::stopped_on_error;
     }
   }
@@ -65,8 +83,9 @@ int give_up(OutFile* out) {
 
 // A close that fails loses what was written last, so it is an error like any write.
 int close_checked(OutFile* out) {
-  if (out_close(out) == 0) return 0;
-  show_error_box(write_output_text);
+  FileFailure where;
+  if (out_close(out, &where) == 0) return 0;
+  show_write_error(where);
   return -1;
 }
 
@@ -76,7 +95,7 @@ int export_messages() {
   const ExportCriteria& c = export_criteria();
   MsgInfo info;
   if (read_msg_info(&info) != 0) {
-    show_error_box(msginfo_read_text);
+    show_read_error(msginfo_read_text, message_base().info_file);
     return -1;
   }
 
@@ -86,7 +105,7 @@ int export_messages() {
   if (!c.multiple_files) {
     out = out_create(c.output_name.c_str());
     if (!out) {
-      show_error_box(create_output_text);
+      show_create_error(0);
       return -1;
     }
     show_progress_output(c.output_name.c_str());
@@ -105,7 +124,7 @@ int export_messages() {
       make_board_file_name(n, &board_file_name);
       out = out_create(board_file_name.c_str());
       if (!out) {
-        show_error_box(create_output_text);
+        show_create_error(n);
         return -1;
       }
       show_progress_output(board_file_name.c_str());
@@ -113,7 +132,7 @@ int export_messages() {
     // Without memory for the buffer the file is written through the one it has.
     out_set_buffer(out, output_buffer_bytes);
     if (out->failed) {
-      show_error_box(write_output_text);
+      show_write_error(out->where);
       return give_up(out);
     }
     show_progress_board(n, board);

@@ -23,6 +23,18 @@ constexpr std::size_t default_buffer_size = 4096;
 
 OutputText output_text = OutputText::cp437;
 
+FileFailure open_failure;
+
+// Notes why an open failed.
+void note_open_failure(const char* dos_path, const std::string& host_path, int error, const char* reason = nullptr) {
+  open_failure = FileFailure{dos_path ? dos_path : "", host_path, error, reason};
+}
+
+// Why a DOS path has no host path.
+void note_unresolved(const char* dos_path, int result) {
+  note_open_failure(dos_path, "", 0, result == path_ambiguous ? "several names differ from it only in case" : nullptr);
+}
+
 ssize_t read_at(int fd, unsigned char* into, std::size_t n, int64_t offset) {
   for (;;) {
     ssize_t got = ::pread(fd, into, n, offset);
@@ -30,6 +42,7 @@ ssize_t read_at(int fd, unsigned char* into, std::size_t n, int64_t offset) {
   }
 }
 
+// false with errno set when a write fails.
 bool write_all(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     ssize_t put = ::write(fd, data, n);
@@ -52,6 +65,7 @@ bool refill(InFile* f) {
   ssize_t got = read_at(f->fd, f->buffer, want, f->buffer_pos);
   if (got < 0) {
     f->failed = true;
+    f->where.error = errno;
     return false;
   }
   if (got == 0) {
@@ -87,17 +101,17 @@ bool empty_file(int fd) {
   return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
 }
 
-enum OpenResult { open_failed = -1, open_again = -2 };
+enum OpenResult { open_failed = -1, open_again = -2, open_refused = -3 };
 
 // Opens the resolved output path for writing without emptying it; the descriptor,
-// open_failed, or open_again when the name appeared or went away since it was
-// resolved. A file this run reads is refused before it is opened for writing, and
+// open_failed (errno says why), open_refused for a file this run reads, or
+// open_again when the name appeared or went away since it was resolved. A file this run reads is refused before it is opened for writing, and
 // again once open, should the name have been switched to it in between.
 int open_output(const std::string& path) {
   struct stat st;
   int fd;
   if (::stat(path.c_str(), &st) == 0) {
-    if (is_file_read(st)) return open_failed;
+    if (is_file_read(st)) return open_refused;
     fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? open_again : open_failed;
   } else {
@@ -112,7 +126,7 @@ int open_output(const std::string& path) {
   }
   if (is_file_read(fd)) {
     ::close(fd);
-    return open_failed;
+    return open_refused;
   }
   return fd;
 }
@@ -122,20 +136,31 @@ int open_output(const std::string& path) {
 InFile* in_open(const char* dos_path) {
   host().before_file_open();
   std::string path;
-  if (resolve_dos_path(dos_path, PathUse::read, &path) != path_resolved) return nullptr;
+  int resolved = resolve_dos_path(dos_path, PathUse::read, &path);
+  if (resolved != path_resolved) {
+    note_unresolved(dos_path, resolved);
+    return nullptr;
+  }
   InFile* f = new_stream<InFile, unsigned char>();
   // Only a plain file can be read as one: a directory cannot be opened as a file
   // (as on DOS), and a pipe or a device such as /dev/zero would block or never end.
   // Opened without blocking, so that a pipe with no writer is refused, not waited on.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  struct stat st;
+  struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
+    int error = errno;
+    if (fd >= 0) {
+      ::close(fd);
+      if (S_ISDIR(st.st_mode)) error = EISDIR;
+    }
+    note_open_failure(dos_path, path, error, fd >= 0 && error != EISDIR ? "not a plain file" : nullptr);
     delete_stream(f);
     return nullptr;
   }
   remember_file_read(fd);
   f->fd = fd;
+  f->where.dos_path = dos_path;
+  f->where.host_path = path;
   return f;
 }
 
@@ -161,7 +186,10 @@ std::size_t in_read(InFile* f, void* into, std::size_t n) {
         f->buffer_pos += static_cast<int64_t>(f->next);
         f->filled = f->next = 0;
         ssize_t got = read_at(f->fd, out + done, n - done, f->buffer_pos);
-        if (got < 0) f->failed = true;
+        if (got < 0) {
+          f->failed = true;
+          f->where.error = errno;
+        }
         if (got <= 0) {
           if (got == 0) f->at_end = true;
           break;
@@ -215,6 +243,7 @@ void in_rewind(InFile* f) {
   in_seek(f, 0);
   f->at_end = false;
   f->failed = false;
+  f->where.error = 0;
 }
 
 int64_t in_tell(const InFile* f) { return f->buffer_pos + static_cast<int64_t>(f->next); }
@@ -239,26 +268,48 @@ OutFile* out_create(const char* dos_path) {
   // Everything the file needs exists before anything is created or emptied.
   OutFile* f = new_stream<OutFile, char>();
   // Two tries more for a name that changes under us; then it is refused.
+  note_open_failure(dos_path, "", 0, "the name kept changing while it was opened");
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string path;
-    if (resolve_dos_path(dos_path, PathUse::write, &path) != path_resolved) break;
+    int resolved = resolve_dos_path(dos_path, PathUse::write, &path);
+    if (resolved != path_resolved) {
+      note_unresolved(dos_path, resolved);
+      break;
+    }
     int fd = open_output(path);
-    if (fd == open_again) continue;
-    if (fd < 0) break;
+    if (fd == open_again) {
+      note_open_failure(dos_path, path, 0, "the name kept changing while it was opened");
+      continue;
+    }
+    if (fd < 0) {
+      note_open_failure(dos_path, path, errno, fd == open_refused ? "it is a file of the message base" : nullptr);
+      break;
+    }
     if (!empty_file(fd)) {
+      note_open_failure(dos_path, path, errno);
       ::close(fd);
       break;
     }
     f->fd = fd;
     f->utf8 = output_text == OutputText::utf8;
+    f->where.dos_path = dos_path;
+    f->where.host_path = path;
     return f;
   }
   delete_stream(f);
   return nullptr;
 }
 
+namespace {
+// The first failure's error is the one told.
+void note_write_failure(OutFile* f) {
+  if (!f->failed) f->where.error = errno;
+  f->failed = true;
+}
+}  // namespace
+
 int out_flush(OutFile* f) {
-  if (f->used > 0 && !f->failed && !write_all(f->fd, f->buffer, f->used)) f->failed = true;
+  if (f->used > 0 && !f->failed && !write_all(f->fd, f->buffer, f->used)) note_write_failure(f);
   f->used = 0;
   return f->failed ? -1 : 0;
 }
@@ -276,7 +327,7 @@ int out_set_buffer(OutFile* f, std::size_t bytes) {
 namespace {
 void put_bytes(OutFile* f, const char* data, std::size_t n) {
   if (f->buffer_size == 0) {
-    if (n > 0 && !f->failed && !write_all(f->fd, data, n)) f->failed = true;
+    if (n > 0 && !f->failed && !write_all(f->fd, data, n)) note_write_failure(f);
     return;
   }
   while (n > 0) {
@@ -347,13 +398,16 @@ int out_write(OutFile* f, const char* text, std::size_t n) {
 
 int out_puts(OutFile* f, const char* text) { return out_write(f, text, std::strlen(text)); }
 
-int out_close(OutFile* f) {
+int out_close(OutFile* f, FileFailure* failure) {
   if (!f) return 0;
   out_flush(f);
-  if (::close(f->fd) != 0) f->failed = true;
+  if (::close(f->fd) != 0) note_write_failure(f);
   bool failed = f->failed;
+  if (failed && failure) *failure = f->where;
   delete_stream(f);
   return failed ? -1 : 0;
 }
+
+const FileFailure& last_open_failure() { return open_failure; }
 
 }  // namespace cvx

@@ -4,8 +4,20 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace cvx {
+
+// Where a file operation failed and why, for the operator's error line: the DOS path
+// as the program formed it, the host path it came to ("" when there is none: its
+// drive is not mapped, or its spelling is ambiguous), and the system's error number,
+// or a reason of our own where the system has none.
+struct FileFailure {
+  std::string dos_path;
+  std::string host_path;
+  int error = 0;
+  const char* reason = nullptr;
+};
 
 struct InFile {
   int fd = -1;
@@ -17,10 +29,11 @@ struct InFile {
   bool at_end = false;
   bool failed = false;
   std::size_t expected = 0;  // bytes the reader said it wants from here; 0: unknown
+  FileFailure where;         // its paths, and the error of a read that failed
 };
 
 // Opens a DOS path for reading; nullptr when it cannot be opened or is not a plain
-// file (a directory, a pipe, a device).
+// file (a directory, a pipe, a device); last_open_failure() then says why.
 InFile* in_open(const char* dos_path);
 // Replaces the stream buffer (pending input is dropped, the position kept); 0 or -1.
 int in_set_buffer(InFile* file, std::size_t bytes);
@@ -58,12 +71,13 @@ struct OutFile {
   std::size_t used = 0;
   bool failed = false;              // a write went wrong; sticky
   bool utf8 = false;                // OutputText::utf8
+  FileFailure where;                // its paths, and the error of the first failed write
 };
 
 // Creates a DOS path for writing, emptying an existing file; nullptr on failure, for
 // a name whose spelling is ambiguous (dos_path.h), and for a file this run has opened
 // for reading (files_read.h), which is never opened for writing. What is refused is
-// left untouched.
+// left untouched; last_open_failure() then says why.
 OutFile* out_create(const char* dos_path);
 // Writes what is pending, then gives the file a full buffer of this size taken from
 // the heap. On no memory the file keeps the buffer it had; returns 0 or -1.
@@ -77,7 +91,11 @@ int out_write(OutFile* file, const char* text, std::size_t n);
 int out_write_line(OutFile* file, const char* text, std::size_t n);
 int out_puts(OutFile* file, const char* text);
 int out_flush(OutFile* file);
-// Flushes and closes; -1 when anything written to the file failed.
-int out_close(OutFile* file);
+// Flushes and closes; -1 when anything written to the file failed, and then
+// *failure (when given) says where and why.
+int out_close(OutFile* file, FileFailure* failure = nullptr);
+
+// Why the last in_open or out_create that failed did.
+const FileFailure& last_open_failure();
 
 }  // namespace cvx

@@ -31,7 +31,9 @@ struct HeadlessState {
   bool clock_running = true;
   uint8_t rtc[4] = {0x20, 0x26, 0x12, 0x22};
   std::string transcript;
+  std::string error_lines;
   std::FILE* transcript_stream = stderr;
+  bool every_box = false;
 };
 
 HeadlessState state;
@@ -89,12 +91,24 @@ void HeadlessHost::port_written(uint16_t port, uint8_t value) {
   if (state.port_observer) state.port_observer(port, value);
 }
 
+namespace {
+void write_to_stream(const std::string& text) {
+  if (!state.transcript_stream) return;
+  std::fputs(in_operator_charset(text).c_str(), state.transcript_stream);
+  std::fflush(state.transcript_stream);
+}
+}  // namespace
+
 void HeadlessHost::operator_text(const OperatorText& told) {
   std::string text = operator_lines_as_text(told.count, told.lines);
   state.transcript += text;
-  if (state.transcript_stream) {
-    std::fputs(in_operator_charset(text).c_str(), state.transcript_stream);
-    std::fflush(state.transcript_stream);
+  // A script needs what went wrong, or why its command line was not taken; what went
+  // well the exit status says.
+  if (told.kind != OperatorTextKind::notice || state.every_box) write_to_stream(text);
+  if (told.error_line) {
+    std::string line = operator_error_line(told.error_line);
+    state.error_lines += line;
+    write_to_stream(line);
   }
 }
 
@@ -104,8 +118,10 @@ void headless_reset() {
   pc_reset();
   forget_files_read();
   std::FILE* stream = state.transcript_stream;
+  bool every_box = state.every_box;
   state = HeadlessState{};
   state.transcript_stream = stream;
+  state.every_box = every_box;
 }
 
 void headless_type_key(uint16_t entry, uint32_t after_ticks) {
@@ -147,6 +163,8 @@ void headless_set_date(unsigned year, unsigned month, unsigned day) {
 void headless_set_clock_stopped() { state.clock_running = false; }
 
 const std::string& headless_transcript() { return state.transcript; }
+const std::string& headless_error_lines() { return state.error_lines; }
 void headless_set_transcript_stream(std::FILE* stream) { state.transcript_stream = stream; }
+void headless_set_transcript_every_box(bool every_box) { state.every_box = every_box; }
 
 }  // namespace cvx

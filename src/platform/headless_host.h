@@ -1,7 +1,7 @@
 // The headless host: the PC model with nobody at it. Tests queue keys, move its
 // clock and look at what the program wrote and did; runs without a terminal use it
-// too, and then the text for the operator (every message box's lines) goes to
-// standard error.
+// too, and then the boxes that report errors or help, and the errors' lines, go to
+// standard error (every box on request).
 //
 // Its clock is virtual: it moves forward when the program looks at it, so a wait
 // ends at once yet lasts its number of ticks. Each reading of the tick count moves it
@@ -67,9 +67,13 @@ void headless_on_port_write(std::function<void(uint16_t, uint8_t)> observer);
 void headless_set_date(unsigned year, unsigned month, unsigned day);
 void headless_set_clock_stopped();
 
-// The transcript of message boxes: kept here, and written to the stream as plain
-// UTF-8 (nullptr: not written). Standard error by default.
+// The transcript of every message box: kept here, and written to the stream in the
+// operator's charset (nullptr: not written), standard error by default. Only the
+// boxes that report errors or help are written unless every box is asked for. The
+// errors' lines ("cvx: ...") are kept apart and always written, each after its box.
 const std::string& headless_transcript();
+const std::string& headless_error_lines();
 void headless_set_transcript_stream(std::FILE* stream);
+void headless_set_transcript_every_box(bool every_box);
 
 }  // namespace cvx

@@ -7,6 +7,12 @@ namespace cvx {
 
 void tell_operator(const OperatorText& text) { host().operator_text(text); }
 
+void tell_operator_error_line(const char* error_line) {
+  tell_operator({OperatorTextKind::error, 0, nullptr, true, error_line});
+}
+
+std::string operator_error_line(const char* error_line) { return std::string("cvx: ") + error_line + "\n"; }
+
 std::string operator_lines_as_text(int count, const char* const* lines) {
   std::string text;
   for (int i = 0; i < count; ++i) {

@@ -1,7 +1,9 @@
 // Text for the operator: what the program tells the person running it besides the
 // screen. Every message box hands its lines here as it shows them, saying what kind
-// of box it is; the host decides who else reads them (standard error when nobody
-// sees the screen, or once the screen is back for a box the screen could not hold).
+// of box it is, and an error its one line for standard error in Unix form ("cvx: "
+// and what failed). The host decides who reads what, and when: a terminal shows the
+// boxes and keeps the lines until the screen is back, where they stay to be read; a
+// headless run writes the boxes a script needs and the lines as they come.
 #pragma once
 #include <string>
 
@@ -18,13 +20,18 @@ struct OperatorText {
   int count = 0;
   const char* const* lines = nullptr;  // the box's lines, code page 437
   bool drawn = false;                  // false: not on the screen (too big for it, or no memory)
-  // An error's one line for standard error (code page 437, without the program's
-  // name or a line end); nullptr for the other kinds.
+  // An error's one line for standard error, UTF-8 (the DOS paths in it converted,
+  // host paths as they are), without the program's name or a line end; nullptr for
+  // the other kinds.
   const char* error_line = nullptr;
 };
 
 // Passes the text to the host.
 void tell_operator(const OperatorText& text);
+// An error's line alone, where no box can be shown.
+void tell_operator_error_line(const char* error_line);
+// The whole line for standard error: "cvx: ", the text, a line end.
+std::string operator_error_line(const char* error_line);
 
 // Lines as plain text: UTF-8, a line each, trailing blanks trimmed.
 std::string operator_lines_as_text(int count, const char* const* lines);

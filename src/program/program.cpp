@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include "export/export_command.h"
+#include "platform/operator_text.h"
 #include "screen/cells.h"
 #include "screen/window.h"
 #include "shell/message_base.h"
@@ -54,7 +55,10 @@ int run_program(int argc, const char* const* argv) {
   int opened = open_window(&screen, 1, 1, screen_columns(), screen_rows(), nullptr);
   // As on DOS, the window layer's result is the status, in 8 bits: no memory gives
   // exit_no_screen; a screen of no cells (no window fits) gives 254.
-  if (opened != 0) return opened & 0xFF;
+  if (opened != 0) {
+    tell_operator_error_line("cannot save the screen: out of memory");
+    return opened & 0xFF;
+  }
 
   draw_title_screen(title_backdrop_attr, title_line_attr, title_bar_attr, product_line, maker_notice);
   show_message_box(box_frame_attr, box_text_attr, notice1_count, notice1_lines, notice1_wait, OperatorTextKind::notice);

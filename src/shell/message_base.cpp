@@ -5,6 +5,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/pc.h"
+#include "shell/failure_report.h"
 #include "shell/message_box.h"
 
 namespace cvx {
@@ -45,7 +46,7 @@ bool open_into(InFile** slot, const std::string& directory, const char* name) {
   std::string path = directory + name;
   *slot = in_open(path.c_str());
   if (!*slot) {
-    show_file_error_box(path);
+    show_file_error_box(path, file_failure_line("cannot open", last_open_failure()));
     return false;
   }
   return true;
@@ -55,7 +56,7 @@ bool open_into(InFile** slot, const std::string& directory, const char* name) {
 bool read_configuration(std::string* system_directory, std::string* message_base_directory) {
   auto* record = static_cast<unsigned char*>(pc_alloc(config_record_size));
   if (!record) {
-    show_error_box("Insufficient Memory Available");
+    show_error_box("Insufficient Memory Available", out_of_memory_error_line);
     return false;
   }
   std::string cv;
@@ -64,14 +65,18 @@ bool read_configuration(std::string* system_directory, std::string* message_base
   InFile* config = in_open(path.c_str());
   if (!config) {
     pc_free(record);
-    show_file_error_box(path);
+    show_file_error_box(path, file_failure_line("cannot open", last_open_failure()));
     return false;
   }
   std::size_t got = in_read(config, record, config_record_size);
+  FileFailure where = config->where;
   in_close(config);
   if (got < config_record_size) {
     pc_free(record);
-    show_error_box("Unable To Read Configuration");
+    std::string error_line = where.error != 0 ? file_failure_line("cannot read", where)
+                                              : failure_paths(where) + " holds " + std::to_string(got) +
+                                                    " bytes; a configuration has " + std::to_string(config_record_size);
+    show_error_box("Unable To Read Configuration", error_line);
     return false;
   }
   *system_directory = field_directory(record, system_path_at, config_record_size - system_path_at - 1);

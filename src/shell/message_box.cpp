@@ -109,8 +109,8 @@ void show_box(int frame_attr, int text_attr, int count, const char* const* lines
   int columns = screen_columns();
   int rows = screen_rows();
 
-  // A box too big for the screen is not drawn at all; the operator still gets its
-  // lines through the host, and its wait.
+  // A box too big for the screen is not drawn at all; the operator's text service
+  // still gets its lines, and it still waits.
   WindowStyle* style = nullptr;
   Window* window = nullptr;
   if (width <= columns && height <= rows &&
@@ -144,15 +144,13 @@ void show_help_box(int count, const char* const* lines) {
   show_box(box_frame_attr, box_text_attr, count, lines, help_wait, OperatorTextKind::help, nullptr);
 }
 
-void show_error_box(const char* text) {
+void show_error_box(const char* text, const std::string& error_line) {
   const char* lines[] = {"ERROR", "", text};
-  show_box(box_frame_attr, box_text_attr, 3, lines, error_wait, OperatorTextKind::error, text);
+  show_box(box_frame_attr, box_text_attr, 3, lines, error_wait, OperatorTextKind::error, error_line.c_str());
 }
 
-void show_file_error_box(const std::string& path) {
-  static constexpr char cannot_open[] = "Unable To Open File";
-  const char* lines[] = {"FILE ERROR", "", cannot_open, "", path.c_str()};
-  std::string error_line = std::string(cannot_open) + " " + path;
+void show_file_error_box(const std::string& path, const std::string& error_line) {
+  const char* lines[] = {"FILE ERROR", "", "Unable To Open File", "", path.c_str()};
   show_box(box_frame_attr, box_text_attr, 5, lines, error_wait, OperatorTextKind::error, error_line.c_str());
 }
 

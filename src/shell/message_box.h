@@ -23,12 +23,12 @@ void show_message_box(int frame_attr, int text_attr, int count, const char* cons
                       OperatorTextKind kind);
 // A help box: up to a minute, a key ends it.
 void show_help_box(int count, const char* const* lines);
-// "ERROR", an empty line and the text, for at most five seconds; the text is the
-// error's line for standard error.
-void show_error_box(const char* text);
+// "ERROR", an empty line and the text, for at most five seconds, with the error's
+// line for standard error: what failed, in Unix form (shell/failure_report.h).
+void show_error_box(const char* text, const std::string& error_line);
 // "FILE ERROR", "Unable To Open File" and the path as the program formed it (DOS
-// form), for at most five seconds.
-void show_file_error_box(const std::string& path);
+// form), for at most five seconds, with its line for standard error.
+void show_file_error_box(const std::string& path, const std::string& error_line);
 // Mode 0 clear, 1 left, 2 right, 3 centre; -1 for any other mode.
 int align_field(char* field, int width, const char* text, int mode);
 

@@ -1,5 +1,8 @@
 #include "terminal/terminal_host.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -20,11 +23,11 @@ constexpr int64_t flush_interval_ns = 1000000000 / 60;
 // The terminal's input is looked at no more often than this while the program works.
 constexpr int64_t input_interval_ns = 1 * ns_per_ms;
 // A program that polls for this long with nothing new (no key, no change on the
-// screen, no file opened) is waiting, and from then on each poll sleeps a moment.
+// screen, no file opened) is waiting, and from then on each poll sleeps until a key
+// comes or the next tick is due, whichever is first: about 18 wake-ups a second.
 // It is longer than the flush interval, so a program drawing as it goes is seen
 // to be drawing before it could be taken for a waiting one.
 constexpr int64_t idle_after_ns = 50 * ns_per_ms;
-constexpr int64_t idle_sleep_ns = 1 * ns_per_ms;
 // A gap this long between two polls means the program was busy in between.
 constexpr int64_t busy_gap_ns = 1 * ns_per_ms;
 
@@ -87,16 +90,18 @@ class TerminalHost : public Host {
     last_news_ = monotonic_ns();
   }
 
+  // The boxes are on the screen; an error's line is told once the screen is back,
+  // where it stays to be read (a box too big for the terminal, or one on a terminal
+  // made smaller meanwhile, was never seen at all).
   void operator_text(const OperatorText& text) override {
-    // A box too big for this terminal was not seen: say it once the screen is back.
-    if (!text.drawn) untold_boxes_ += operator_lines_as_text(text.count, text.lines);
+    if (text.error_line) lines_after_run_ += operator_error_line(text.error_line);
   }
 
   void before_exit() override { terminal_host_stop(); }
 
   void finish() { flush(monotonic_ns()); }
 
-  std::string take_untold_boxes() { return std::move(untold_boxes_); }
+  std::string take_lines_after_run() { return std::move(lines_after_run_); }
 
  private:
   void set_tick_count(const TimerReading& reading) {
@@ -141,18 +146,28 @@ class TerminalHost : public Host {
     if (news) {
       last_news_ = now;
     } else if (idle) {
-      timespec pause{0, idle_sleep_ns};
-      nanosleep(&pause, nullptr);
+      flush(now);
+      sleep_until_key_or_tick(now);
       now = monotonic_ns();
     }
     last_poll_ = now;
+  }
+
+  // A signal (a resize, a continue) ends the sleep early too.
+  void sleep_until_key_or_tick(int64_t now) {
+    TimerReading reading = read_terminal_clock(clock_, now);
+    uint64_t clocks_left = 65536 - reading.phase;
+    int64_t ns_left = static_cast<int64_t>(clocks_left * 1000000000 / timer_input_hz);
+    int timeout_ms = static_cast<int>(ns_left / ns_per_ms) + 1;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    ::poll(&input, 1, timeout_ms);
   }
 
   TerminalClock clock_;
   TimerReading frozen_{};
   uint64_t days_ = 0;
   int64_t last_poll_ = 0, last_news_ = 0, last_flush_ = 0, last_input_ = 0;
-  std::string untold_boxes_;
+  std::string lines_after_run_;
 };
 
 TerminalHost the_host;
@@ -165,9 +180,7 @@ int terminal_host_start(std::string* reason) {
   TerminalGeometry geometry;
   if (terminal_screen_start(&geometry, reason) != 0) return -1;
   uint16_t columns = static_cast<uint16_t>(geometry.columns), rows = static_cast<uint16_t>(geometry.rows);
-  pc_set_text_mode(columns, rows, !geometry.monochrome, true);
-  // The monochrome adapter's BIOS cursor sits on its lines 11 and 12.
-  if (geometry.monochrome) bda_set16(bda::cursor_shape, 0x0B0C);
+  pc_set_text_mode(columns, rows, true, true);
   the_host.start();
   set_host(&the_host);
   running = true;
@@ -180,8 +193,8 @@ void terminal_host_stop() {
   set_host(nullptr);
   terminal_screen_stop();
   running = false;
-  std::string untold = the_host.take_untold_boxes();
-  if (!untold.empty()) std::fputs(in_operator_charset(untold).c_str(), stderr);
+  std::string lines = the_host.take_lines_after_run();
+  if (!lines.empty()) std::fputs(in_operator_charset(lines).c_str(), stderr);
 }
 
 }  // namespace cvx

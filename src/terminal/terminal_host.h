@@ -6,12 +6,13 @@
 
 namespace cvx {
 
-// Sets the model's geometry from the terminal (at most 132 x 60; a monochrome
-// adapter under NO_COLOR or without colours) and installs the host. 0, or -1 with a
-// one-line reason when the terminal cannot be driven; nothing has changed then.
+// Sets the model's geometry from the terminal (at least 80 x 25, at most 132 x 60;
+// always the colour adapter, shown without colour under NO_COLOR or on a terminal
+// without colours) and installs the host. 0, or -1 with a one-line reason when the
+// terminal cannot be driven; nothing has changed then.
 int terminal_host_start(std::string* reason);
-// Shows what is still pending, puts the terminal back as it was and goes back to
-// the headless host.
+// Shows what is still pending, puts the terminal back as it was, writes the reports
+// of what failed to standard error and goes back to the headless host.
 void terminal_host_stop();
 
 }  // namespace cvx

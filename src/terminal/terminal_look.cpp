@@ -6,6 +6,9 @@ namespace {
 // PC order: black, blue, green, cyan, red, magenta, brown, light grey.
 constexpr int curses_order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// How light each PC colour looks (its luma on the colour adapter's palette, 0..255).
+constexpr int lightness[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 180, 199, 131, 150, 235, 255};
+
 }  // namespace
 
 int terminal_colour_for_pc_colour(uint8_t pc_colour) {
@@ -28,21 +31,19 @@ CellLook colour_look(uint8_t attribute, int colours) {
   return look;
 }
 
-CellLook monochrome_look(uint8_t attribute) {
+CellLook colourless_look(uint8_t attribute) {
   CellLook look;
   look.foreground = -1;
   look.background = -1;
-  uint8_t fg = attribute & 0x07;
-  uint8_t bg = (attribute >> 4) & 0x07;
-  look.bold = (attribute & 0x08) != 0;
-  if (bg == 0 && fg == 0) {
+  uint8_t fg = attribute & 0x0F;
+  uint8_t bg = static_cast<uint8_t>(attribute >> 4);
+  if (fg == bg) {
     look.invisible = true;
-    look.bold = false;
-  } else if (bg == 7 && fg == 0) {
-    look.reverse = true;
-  } else if (bg == 0 && fg == 1) {
-    look.underline = true;
+    return look;
   }
+  // Dark grey is the bright black: dimmer than the normal text, not bolder.
+  look.bold = fg > 8;
+  look.reverse = lightness[bg] > lightness[fg];
   return look;
 }
 

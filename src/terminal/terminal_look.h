@@ -1,5 +1,5 @@
-// How one attribute byte looks on a terminal: the colours of a colour adapter, or
-// what a monochrome monitor makes of the same byte.
+// How one attribute byte of the colour adapter looks on a terminal: in its colours,
+// or without colour (NO_COLOR, or a terminal that has none) in bold and reverse.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +9,6 @@ struct CellLook {
   int foreground = 7;  // terminal colour numbers (curses order), -1 for none
   int background = 0;
   bool bold = false;
-  bool underline = false;
   bool reverse = false;
   bool invisible = false;  // shown blank
 };
@@ -22,7 +21,9 @@ int terminal_colour_for_pc_colour(uint8_t pc_colour);
 // foregrounds and bit 7 as bright colours where there are 16, bold otherwise.
 CellLook colour_look(uint8_t attribute, int colours);
 
-// An attribute on a monochrome monitor: intense, underlined, reversed or blank.
-CellLook monochrome_look(uint8_t attribute);
+// An attribute without colour: bold where the foreground is bright, reverse where
+// the background is brighter than the foreground, blank where they are the same
+// colour (as they look in colour), never underlined.
+CellLook colourless_look(uint8_t attribute);
 
 }  // namespace cvx

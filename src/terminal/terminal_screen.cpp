@@ -23,13 +23,13 @@
 namespace cvx {
 namespace {
 
-// The largest text mode the program knows, and the smallest screen it is given.
+// The largest text mode the program knows.
 constexpr int max_columns = 132, max_rows = 60;
-constexpr int min_columns = 40, min_rows = 12;
 
 struct ScreenState {
   SCREEN* screen = nullptr;
   TerminalGeometry geometry;
+  bool colourless = false;
   int colours = 0;
   int pairs = 0;  // pairs 1 .. pairs - 1 may be given out
   int next_pair = 1;
@@ -97,19 +97,34 @@ short colour_pair(int fg, int bg, attr_t* extra) {
 }
 
 void draw_cell(int row, int col, uint8_t ch, uint8_t attribute) {
-  CellLook look = s.geometry.monochrome ? monochrome_look(attribute) : colour_look(attribute, s.colours);
+  CellLook look = s.colourless ? colourless_look(attribute) : colour_look(attribute, s.colours);
   const TerminalGlyph& glyph = terminal_glyph(look.invisible ? ' ' : ch);
   wchar_t text[2] = {glyph.ch, L'\0'};
   attr_t attrs = glyph.attributes;
   if (look.bold) attrs |= A_BOLD;
-  if (look.underline) attrs |= A_UNDERLINE;
   if (look.reverse) attrs |= A_REVERSE;
   short pair = 0;
-  if (!s.geometry.monochrome) pair = colour_pair(look.foreground, look.background, &attrs);
+  if (!s.colourless) pair = colour_pair(look.foreground, look.background, &attrs);
   cchar_t cell;
   setcchar(&cell, text, attrs, pair, nullptr);
   // The bottom-right cell reports an error although it is drawn.
   mvwadd_wch(stdscr, row, col, &cell);
+}
+
+// The terminal's size, when the system says it.
+bool terminal_size(int* columns, int* rows) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  *columns = size.ws_col;
+  *rows = size.ws_row;
+  return true;
+}
+
+bool too_small(int columns, int rows, std::string* reason) {
+  if (columns >= full_screen_columns && rows >= full_screen_rows) return false;
+  *reason = "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + "; the full screen needs " +
+            std::to_string(full_screen_columns) + "x" + std::to_string(full_screen_rows);
+  return true;
 }
 
 void take_new_size() {
@@ -123,19 +138,23 @@ void take_new_size() {
 }  // namespace
 
 int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
+  const char* without = "; running without the full screen";
+  // Known before curses starts, so that the shell's screen is not even switched.
+  int columns = 0, rows = 0;
+  if (terminal_size(&columns, &rows) && too_small(columns, rows, reason)) return -1;
   bool utf8 = true;
   if (!choose_locale(&utf8)) {
-    *reason = "no UTF-8 character set to show the PC's characters with";
+    *reason = std::string("no UTF-8 character set to show the PC's characters with") + without;
     return -1;
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
-    *reason = "TERM is not set";
+    *reason = std::string("TERM is not set") + without;
     return -1;
   }
   termios shell_modes{};
   if (tcgetattr(STDOUT_FILENO, &shell_modes) != 0) {
-    *reason = "the terminal's modes cannot be read";
+    *reason = std::string("the terminal's modes cannot be read") + without;
     return -1;
   }
   install_terminal_signals(STDOUT_FILENO);
@@ -143,17 +162,18 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     remove_terminal_signals();
-    *reason = "the terminal type \"" + std::string(term) + "\" is not known here";
+    *reason = "the terminal type \"" + std::string(term) + "\" is not known here" + without;
     return -1;
   }
   set_term(s.screen);
   choose_terminal_glyphs(utf8);
-  if (capability("cup").empty()) {
+  bool cannot_place_cursor = capability("cup").empty();
+  if (cannot_place_cursor || too_small(COLS, LINES, reason)) {
     endwin();
     delscreen(s.screen);
     s.screen = nullptr;
     remove_terminal_signals();
-    *reason = "the terminal \"" + std::string(term) + "\" cannot place the cursor";
+    if (cannot_place_cursor) *reason = "the terminal \"" + std::string(term) + "\" cannot place the cursor" + without;
     return -1;
   }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);  // Esc answers at once
@@ -167,16 +187,16 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
   leaveok(stdscr, FALSE);
 
   const char* no_colour = std::getenv("NO_COLOR");
-  bool monochrome = (no_colour != nullptr && *no_colour != '\0') || !has_colors();
-  if (!monochrome && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 2) {
+  bool colourless = (no_colour != nullptr && *no_colour != '\0') || !has_colors();
+  if (!colourless && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 2) {
     s.colours = COLORS;
     s.pairs = std::min(COLOR_PAIRS, 257);
   } else {
-    monochrome = true;
+    colourless = true;
   }
-  s.geometry.monochrome = monochrome;
-  s.geometry.columns = std::clamp(COLS, min_columns, max_columns);
-  s.geometry.rows = std::clamp(LINES, min_rows, max_rows);
+  s.colourless = colourless;
+  s.geometry.columns = std::min(COLS, max_columns);
+  s.geometry.rows = std::min(LINES, max_rows);
   s.shown.assign(static_cast<std::size_t>(s.geometry.columns * s.geometry.rows * 2), 0);
   s.all_dirty = true;
   *geometry = s.geometry;

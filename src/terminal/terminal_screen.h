@@ -9,11 +9,13 @@ namespace cvx {
 struct TerminalGeometry {
   int columns = 80;
   int rows = 25;
-  bool monochrome = false;
 };
 
+// The smallest terminal the full screen is laid out for.
+constexpr int full_screen_columns = 80, full_screen_rows = 25;
+
 // Starts curses on standard input and output and sets up the alternate screen.
-// 0, or -1 with a one-line reason why the terminal cannot be driven.
+// 0, or -1 with a one-line reason why the terminal cannot be driven (for "cvx: ").
 int terminal_screen_start(TerminalGeometry* geometry, std::string* reason);
 // Back to the shell's screen; typed-ahead input is thrown away.
 void terminal_screen_stop();

@@ -143,7 +143,9 @@ TEST_F(CharsetEndToEnd, TheInstallationDirectoryOfCvIsShownThroughCodePage437) {
     RunResult r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
                              {{"CV", c.cv.c_str()}, {"CVX_TRANSCRIPT", "all"}}, dir.path);
     EXPECT_EQ(r.status, 1) << c.cv;
-    EXPECT_EQ(r.err, notices() + file_error_box(c.shown)) << c.cv;
+    EXPECT_EQ(r.err, notices() + file_error_box(c.shown) +
+                         test::report("cannot open " + c.shown + " (" + c.cv + "/CONFIG.CV): No such file or directory"))
+        << c.cv;
     ASSERT_EQ(::rename((dir / "on_c").c_str(), c.cv.c_str()), 0);
     r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
                    {{"CV", c.cv.c_str()}, {"CVX_DRIVE_C", c.cv.c_str()}}, dir.path);

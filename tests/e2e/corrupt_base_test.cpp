@@ -24,8 +24,25 @@ using test::TempDir;
 
 using test::error_box;
 using test::file_error_box;
-using test::notices;
-const std::string& success = test::success_box;
+using test::report;
+// A headless run that goes well says nothing.
+const std::string success;
+
+// The boxes a damage ends with, each with its line for standard error; "@" stands for
+// the base's directory.
+std::string missing(const std::string& dos_path) {
+  std::string host_path = dos_path;
+  for (char& c : host_path) c = c == '\\' ? '/' : c;
+  std::string paths = host_path == dos_path ? dos_path : dos_path + " (" + host_path + ")";
+  return file_error_box(dos_path) + report("cannot open " + paths + ": No such file or directory");
+}
+std::string ends_early(const std::string& message, const std::string& file) {
+  return error_box(message) + report("@/" + file + " ends before the records it should hold: the message base is damaged");
+}
+std::string short_configuration(int bytes) {
+  return error_box("Unable To Read Configuration") +
+         report("@\\CONFIG.CV (@/CONFIG.CV) holds " + std::to_string(bytes) + " bytes; a configuration has 3186");
+}
 
 // Board 1 holds messages 1 and 3, board 2 message 2. Message 1 has two text blocks, so
 // the text file holds blocks 0-1 (message 1), 2 (message 2) and 3 (message 3).
@@ -92,7 +109,7 @@ struct Damage {
   const char* what;
   std::string description;  // mkbase lines added to the base's description
   int status;
-  std::string box;  // after the notices; "@" stands for the base's directory
+  std::string box;  // and its report line; "@" stands for the base's directory
   Output output;
 };
 
@@ -110,39 +127,39 @@ std::string replace_at(std::string text, const std::string& directory) {
 const std::vector<Damage>& damages() {
   static const std::vector<Damage> table = {
       // Missing files.
-      {"no CONFIG.CV", "omit CONFIG.CV\n", 1, file_error_box("@\\CONFIG.CV"), Output::none},
-      {"no MESSAGES.CV", "omit MESSAGES.CV\n", 1, file_error_box("@/MESSAGES.CV"), Output::none},
-      {"no MSGINFO.BBS", "omit MSGINFO.BBS\n", 1, file_error_box("@/MSGINFO.BBS"), Output::none},
-      {"no MSGIDX.BBS", "omit MSGIDX.BBS\n", 1, file_error_box("@/MSGIDX.BBS"), Output::none},
-      {"no MSGHDR.BBS", "omit MSGHDR.BBS\n", 1, file_error_box("@/MSGHDR.BBS"), Output::none},
-      {"no MSGTXT.BBS", "omit MSGTXT.BBS\n", 1, file_error_box("@/MSGTXT.BBS"), Output::none},
+      {"no CONFIG.CV", "omit CONFIG.CV\n", 1, missing("@\\CONFIG.CV"), Output::none},
+      {"no MESSAGES.CV", "omit MESSAGES.CV\n", 1, missing("@/MESSAGES.CV"), Output::none},
+      {"no MSGINFO.BBS", "omit MSGINFO.BBS\n", 1, missing("@/MSGINFO.BBS"), Output::none},
+      {"no MSGIDX.BBS", "omit MSGIDX.BBS\n", 1, missing("@/MSGIDX.BBS"), Output::none},
+      {"no MSGHDR.BBS", "omit MSGHDR.BBS\n", 1, missing("@/MSGHDR.BBS"), Output::none},
+      {"no MSGTXT.BBS", "omit MSGTXT.BBS\n", 1, missing("@/MSGTXT.BBS"), Output::none},
       // Files cut at a record boundary and inside a record.
-      {"CONFIG.CV one byte short", "truncate CONFIG.CV 3185\n", 1, error_box("Unable To Read Configuration"),
+      {"CONFIG.CV one byte short", "truncate CONFIG.CV 3185\n", 1, short_configuration(3185),
        Output::none},
-      {"CONFIG.CV empty", "truncate CONFIG.CV 0\n", 1, error_box("Unable To Read Configuration"), Output::none},
+      {"CONFIG.CV empty", "truncate CONFIG.CV 0\n", 1, short_configuration(0), Output::none},
       {"MESSAGES.CV without board 2's record", "truncate MESSAGES.CV 128\n", 0, success, Output::some},
       {"MESSAGES.CV cut inside board 2's record", "truncate MESSAGES.CV 140\n", 0, success, Output::some},
       {"MESSAGES.CV empty", "truncate MESSAGES.CV 0\n", 0, success, Output::some},
-      {"MSGINFO.BBS empty", "truncate MSGINFO.BBS 0\n", 1, error_box("Unable to read MSGINFO file"), Output::none},
-      {"MSGINFO.BBS one byte short", "truncate MSGINFO.BBS 405\n", 1, error_box("Unable to read MSGINFO file"),
+      {"MSGINFO.BBS empty", "truncate MSGINFO.BBS 0\n", 1, ends_early("Unable to read MSGINFO file", "MSGINFO.BBS"), Output::none},
+      {"MSGINFO.BBS one byte short", "truncate MSGINFO.BBS 405\n", 1, ends_early("Unable to read MSGINFO file", "MSGINFO.BBS"),
        Output::none},
-      {"MSGIDX.BBS empty", "truncate MSGIDX.BBS 0\n", 1, error_box("Unexpected End Of MSGIDX File"), Output::some},
-      {"MSGIDX.BBS without its last entry", "truncate MSGIDX.BBS 6\n", 1, error_box("Unexpected End Of MSGIDX File"),
+      {"MSGIDX.BBS empty", "truncate MSGIDX.BBS 0\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
+      {"MSGIDX.BBS without its last entry", "truncate MSGIDX.BBS 6\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
        Output::some},
       {"MSGIDX.BBS cut inside its last entry", "truncate MSGIDX.BBS 8\n", 1,
-       error_box("Unexpected End Of MSGIDX File"), Output::some},
-      {"MSGHDR.BBS without message 3", "truncate MSGHDR.BBS 374\n", 1, error_box("Unexpected End Of MSGHDR File"),
+       ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
+      {"MSGHDR.BBS without message 3", "truncate MSGHDR.BBS 374\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
        Output::some},
-      {"MSGHDR.BBS cut inside message 3", "truncate MSGHDR.BBS 400\n", 1, error_box("Unexpected End Of MSGHDR File"),
+      {"MSGHDR.BBS cut inside message 3", "truncate MSGHDR.BBS 400\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
        Output::some},
-      {"MSGHDR.BBS cut inside message 1", "truncate MSGHDR.BBS 186\n", 1, error_box("Unexpected End Of MSGHDR File"),
+      {"MSGHDR.BBS cut inside message 1", "truncate MSGHDR.BBS 186\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
        Output::some},
       {"MSGTXT.BBS without message 3's block", "truncate MSGTXT.BBS 768\n", 1,
-       error_box("Unexpected End Of MSGTXT File"), Output::some},
+       ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
       {"MSGTXT.BBS whose last block is short", "truncate MSGTXT.BBS 1023\n", 1,
-       error_box("Unexpected End Of MSGTXT File"), Output::some},
+       ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
       {"MSGTXT.BBS cut inside message 1's second block", "truncate MSGTXT.BBS 300\n", 1,
-       error_box("Unexpected End Of MSGTXT File"), Output::some},
+       ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
       // Count bytes above their capacity.
       {"header counts above capacity", "message 4 2\n  from_count 200\n  to_count 255\n  subject_count 73\nend\n", 0,
        success, Output::some},
@@ -160,11 +177,11 @@ const std::vector<Damage>& damages() {
       {"NUL ending a directory", "message_base_path \"@/\\0JUNK\"\nsystem_path \"@\\0\\\\JUNK\"\n", 0, success,
        Output::as_if_whole},
       // Active counts above and below the live entries.
-      {"active count above the live entries", "active 1 3\n", 1, error_box("Unexpected End Of MSGIDX File"),
+      {"active count above the live entries", "active 1 3\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
        Output::some},
-      {"active count for a board without entries", "active 7 1\n", 1, error_box("Unexpected End Of MSGIDX File"),
+      {"active count for a board without entries", "active 7 1\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
        Output::some},
-      {"largest active count", "active 2 65535\n", 1, error_box("Unexpected End Of MSGIDX File"), Output::some},
+      {"largest active count", "active 2 65535\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
       {"active count below the live entries", "active 1 1\n", 0, success, Output::some},
       {"active count 0 for a board with entries", "active 1 0\n", 0, success, Output::some},
       // Index entries naming board 0 and boards above 200.
@@ -172,20 +189,20 @@ const std::vector<Damage>& damages() {
        Output::as_if_whole},
       {"deleted entries", "index -1 1\nindex 65535 2\n", 0, success, Output::as_if_whole},
       // Message numbers 0, negative and beyond the header file.
-      {"message number 0", "index 0 1\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
-      {"message number -2", "index -2 1\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
-      {"message number -32768", "index -32768 2\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
-      {"message number beyond the header file", "index 4 1\n", 1, error_box("Unexpected End Of MSGHDR File"),
+      {"message number 0", "index 0 1\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
+      {"message number -2", "index -2 1\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
+      {"message number -32768", "index -32768 2\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
+      {"message number beyond the header file", "index 4 1\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
        Output::some},
-      {"largest message number", "index 32767 2\n", 1, error_box("Unexpected End Of MSGHDR File"), Output::some},
+      {"largest message number", "index 32767 2\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
       // Text blocks beyond the text file.
       {"first_block beyond the text file", "message 4 2\n  first_block 5\n  line \"x\"\nend\n", 1,
-       error_box("Unexpected End Of MSGTXT File"), Output::some},
+       ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
       {"largest first_block and block_count",
        "message 4 2\n  first_block 65535\n  block_count 65535\n  line \"x\"\nend\n", 1,
-       error_box("Unexpected End Of MSGTXT File"), Output::some},
+       ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
       {"block_count running past the text file", "message 4 2\n  first_block 4\n  block_count 2\n  line \"x\"\nend\n",
-       1, error_box("Unexpected End Of MSGTXT File"), Output::some},
+       1, ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
   };
   return table;
 }
@@ -202,7 +219,7 @@ TEST(CorruptBase, EveryDamageEndsWithItsBoxAndLeavesTheBaseAsItWas) {
     TempDir dir;
     std::string base = dir / "bbs";
     ASSERT_EQ(make_base(dir.path, base_description + replace_at(d.description, base)), 0) << d.what;
-    std::string box = notices() + replace_at(d.box, base);
+    std::string box = replace_at(d.box, base);
 
     Outcome single = export_all(dir, {"-OUT", "OUT.TXT"});
     EXPECT_EQ(single.run.status, d.status) << d.what;
@@ -241,7 +258,11 @@ TEST(CorruptBase, NoPlainFileInPlaceOfAFileCannotBeOpened) {
       std::string separator = file == std::string("CONFIG.CV") ? "\\" : "/";
       Outcome outcome = export_all(dir, {"-OUT", "OUT.TXT"});
       EXPECT_EQ(outcome.run.status, 1) << kind << " " << file;
-      EXPECT_EQ(outcome.run.err, notices() + file_error_box(dir / "bbs" + separator + file)) << kind << " " << file;
+      std::string dos_path = dir / "bbs" + separator + file;
+      std::string paths = separator == "/" ? dos_path : dos_path + " (" + in_place + ")";
+      std::string reason = kind == std::string("directory") ? "Is a directory" : "not a plain file";
+      EXPECT_EQ(outcome.run.err, file_error_box(dos_path) + report("cannot open " + paths + ": " + reason))
+          << kind << " " << file;
       EXPECT_EQ(outcome.difference, "") << kind << " " << file;
     }
   }

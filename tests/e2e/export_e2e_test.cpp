@@ -46,10 +46,10 @@ std::string expected(const std::vector<std::string>& pieces) {
   return as_written(text);
 }
 
-using test::box_text;
 using test::error_box;
-using test::notices;
-const std::string& success = test::success_box;
+using test::report;
+// A headless run that goes well says nothing.
+const std::string success;
 
 // Three boards: 1 and 2 with messages (a deleted one among them), 3 without any.
 const char basic_base[] = R"(
@@ -148,7 +148,7 @@ TEST_F(ExportEndToEnd, OneFileForAllBoards) {
   for (const char* name : bbs_files) before += read_file(cv + "/" + name);
   RunResult r = run({"-B", "*", "-OUT", "all.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, notices() + success);
+  EXPECT_EQ(r.err, success);
   // A new file keeps the operator's spelling.
   EXPECT_EQ(list_dir(dir.path), "all.txt base.txt bbs");
   EXPECT_EQ(out("all.txt"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt",
@@ -163,7 +163,9 @@ TEST_F(ExportEndToEnd, OneFilePerBoardAndNoneForABoardWithoutMessages) {
   // Without the directory the first board's file cannot be made.
   RunResult r = run({"-MULTIPLE", "-B", "1;2;3", "-OUT", "export\\messages.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, notices() + error_box("Unable To Create Output File"));
+  EXPECT_EQ(r.err, error_box("Unable To Create Output File") +
+                       report("cannot create board 1's output file export\\messag001.txt (export/messag001.txt): "
+                              "No such file or directory"));
   EXPECT_EQ(list_dir(dir.path), "base.txt bbs");
   test::make_dir(dir / "EXPORT");
   r = run({"-MULTIPLE", "-B", "1;2;3", "-OUT", "export\\messages.txt"});
@@ -211,7 +213,7 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
     options.push_back("OUT.TXT");
     RunResult r = run(options);
     EXPECT_EQ(r.status, 0) << options[1];
-    EXPECT_EQ(r.err, notices() + success) << options[1];
+    EXPECT_EQ(r.err, success) << options[1];
     EXPECT_EQ(out("OUT.TXT"), expected(c.pieces)) << options[1] << " " << options[2];
   }
 }
@@ -222,24 +224,24 @@ TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
   {
     RunResult r = run({});
     EXPECT_EQ(r.status, 2);
-    ASSERT_EQ(r.err.rfind(notices(), 0), 0u);
-    export_help = r.err.substr(notices().size());
+    export_help = r.err;
     EXPECT_EQ(export_help.rfind("EXPORT Messages To Text File(s)\n", 0), 0u) << export_help;
   }
+  const std::string no_name = error_box("No Output Filename Specified") + report("no output file given: name it with -OUT");
   struct Case {
     std::vector<std::string> options;
     std::string box;
   } cases[] = {
-      {{"-B", "1"}, error_box("No Output Filename Specified")},
-      {{"-B", "1", "-OUT"}, error_box("No Output Filename Specified")},
-      {{"-B", "1", "-OUT", ""}, error_box("No Output Filename Specified")},
+      {{"-B", "1"}, no_name},
+      {{"-B", "1", "-OUT"}, no_name},
+      {{"-B", "1", "-OUT", ""}, no_name},
       {{"-T", "x", "-OUT", "X.TXT"}, export_help},
       {{"1", "-OUT", "X.TXT"}, export_help},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.options);
     EXPECT_EQ(r.status, 2) << c.options[0];
-    EXPECT_EQ(r.err, notices() + c.box) << c.options[0];
+    EXPECT_EQ(r.err, c.box) << c.options[0];
   }
   EXPECT_EQ(list_dir(dir.path), "base.txt bbs");
 }
@@ -266,12 +268,13 @@ end
   struct Case {
     std::string extra;
     std::string message;
+    std::string file;
     std::string written;  // the output file afterwards; "<missing>" when none was made
   } cases[] = {
-      {"active 1 2\n", "Unexpected End Of MSGIDX File", ""},
-      {"index 9 1\n", "Unexpected End Of MSGHDR File", ""},
-      {"truncate MSGTXT.BBS 200\n", "Unexpected End Of MSGTXT File", ""},
-      {"truncate MSGINFO.BBS 405\n", "Unable to read MSGINFO file", "<missing>"},
+      {"active 1 2\n", "Unexpected End Of MSGIDX File", "MSGIDX.BBS", ""},
+      {"index 9 1\n", "Unexpected End Of MSGHDR File", "MSGHDR.BBS", ""},
+      {"truncate MSGTXT.BBS 200\n", "Unexpected End Of MSGTXT File", "MSGTXT.BBS", ""},
+      {"truncate MSGINFO.BBS 405\n", "Unable to read MSGINFO file", "MSGINFO.BBS", "<missing>"},
   };
   // With "active 1 2" the first message is written before the index runs out, and
   // its header block says "of 2".
@@ -288,7 +291,9 @@ end
     std::string base = fresh / "bbs";
     RunResult r = run_binary(cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, {{"CV", base.c_str()}}, fresh.path);
     EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.err, notices() + error_box(c.message)) << c.message;
+    EXPECT_EQ(r.err, error_box(c.message) + report(base + "/" + c.file +
+                                                   " ends before the records it should hold: the message base is damaged"))
+        << c.message;
     EXPECT_EQ(read_file(fresh / "OUT.TXT"), c.written) << c.message;
   }
 }
@@ -297,11 +302,14 @@ TEST_F(ExportEndToEnd, OutputThatCannotBeCreatedOrWrittenIsAnError) {
   make(basic_base);
   RunResult r = run({"-B", "1", "-OUT", "NO\\SUCH\\DIR\\OUT.TXT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, notices() + error_box("Unable To Create Output File"));
+  EXPECT_EQ(r.err, error_box("Unable To Create Output File") +
+                       report("cannot create the output file NO\\SUCH\\DIR\\OUT.TXT (NO/SUCH/DIR/OUT.TXT): "
+                              "No such file or directory"));
 
   r = run({"-B", "1", "-OUT", "/dev/full"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, notices() + error_box("Unable To Write Output File"));
+  EXPECT_EQ(r.err, error_box("Unable To Write Output File") +
+                       report("cannot write the output file /dev/full: No space left on device"));
 }
 
 }  // namespace

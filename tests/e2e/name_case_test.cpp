@@ -90,7 +90,9 @@ TEST(NameCase, TheFileTheOperatorNamedIsTheOneWritten) {
     std::map<std::string, std::string> after = files_under(work.path);
     if (!c.written) {
       EXPECT_EQ(r.status, 1) << label;
-      EXPECT_EQ(r.err, test::notices() + test::error_box("Unable To Create Output File")) << label;
+      const std::string box = test::notices() + test::error_box("Unable To Create Output File");
+      EXPECT_EQ(r.err.substr(0, box.size()), box) << label;
+      EXPECT_NE(r.err.find(": several names differ from it only in case\n", box.size()), std::string::npos) << r.err;
       EXPECT_EQ(after, before) << label << ": nothing touched, nothing created";
       continue;
     }

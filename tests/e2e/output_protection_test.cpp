@@ -21,8 +21,14 @@ using test::read_file;
 using test::RunResult;
 using test::TempDir;
 
-
-const std::string refused = test::notices() + test::error_box("Unable To Create Output File");
+// The create error, and one line on standard error that says why.
+bool refused(const std::string& err) {
+  const std::string box = test::error_box("Unable To Create Output File");
+  const std::string why = ": it is a file of the message base\n";
+  return err.rfind(box + "cvx: cannot create ", 0) == 0 && err.size() > box.size() + why.size() &&
+         err.compare(err.size() - why.size(), why.size(), why) == 0 &&
+         err.find('\n', box.size()) == err.size() - 1;
+}
 
 const char base_description[] = R"(
 board 1 "General Chat"
@@ -69,13 +75,13 @@ TEST_F(OutputProtection, EachBaseFileByItsNameInBothModes) {
   for (const char* name : base_files) {
     RunResult r = run({"-OUT", name});
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, refused) << name;
+    EXPECT_TRUE(refused(r.err)) << name << ": " << r.err;
   }
   // A per-board name cannot spell a base file, but a file the board name leads to can be one.
   ASSERT_EQ(::symlink("MSGHDR.BBS", (base + "/OUT001.TXT").c_str()), 0);
   RunResult r = run({"-MULTIPLE", "-OUT", "OUT.TXT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, refused);
+  EXPECT_TRUE(refused(r.err)) << r.err;
 }
 
 // Not even opened for writing: a watcher (or a lease the BBS holds) would see that.
@@ -113,7 +119,7 @@ TEST_F(OutputProtection, OtherSpellingsCaseAndLinks) {
   for (const Case& c : cases) {
     RunResult r = run({"-OUT", c.out}, {{"CVX_DRIVE_B", base.c_str()}});
     EXPECT_EQ(r.status, 1) << c.out;
-    EXPECT_EQ(r.err, refused) << c.out;
+    EXPECT_TRUE(refused(r.err)) << c.out << ": " << r.err;
   }
 }
 
@@ -122,7 +128,7 @@ TEST_F(OutputProtection, BoardFilesBeforeTheRefusedOneAreComplete) {
   ASSERT_EQ(::symlink("MSGINFO.BBS", (base + "/OUT002.TXT").c_str()), 0);
   RunResult r = run({"-MULTIPLE", "-OUT", "OUT.TXT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, refused);
+  EXPECT_TRUE(refused(r.err)) << r.err;
   std::string first = read_file(base + "/OUT001.TXT");
   EXPECT_NE(first.find("Hi there.\r\n\r\n"), std::string::npos);
   EXPECT_EQ(first.find("News."), std::string::npos);

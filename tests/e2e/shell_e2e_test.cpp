@@ -1,5 +1,7 @@
 // The built cvx run from start to exit on the headless host, as a script runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -16,9 +18,11 @@ using test::run_binary;
 using test::RunResult;
 using test::TempDir;
 using test::write_file;
-using test::box_text;
+using test::error_box;
+using test::file_error_box;
 using test::general_help;
 using test::notices;
+using test::report;
 
 
 const char small_base[] =
@@ -39,7 +43,7 @@ class ShellEndToEnd : public ::testing::Test {
 TEST_F(ShellEndToEnd, NoArgumentsShowsTheGeneralHelpWithoutAnInstallation) {
   RunResult r = run({}, "/no/such/installation");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, notices() + general_help());
+  EXPECT_EQ(r.err, general_help());
   EXPECT_EQ(r.out, "");
 }
 
@@ -47,12 +51,15 @@ TEST_F(ShellEndToEnd, AMissingInstallationIsAFileErrorWhateverTheCommandWord) {
   for (const char* word : {"EXPORT", "ex", "HELP", "E"}) {
     RunResult r = run({word, "-B", "1", "-OUT", "X.TXT"}, "/no/such/installation");
     EXPECT_EQ(r.status, 1) << word;
-    EXPECT_EQ(r.err, notices() + "FILE ERROR\n\nUnable To Open File\n\n/no/such/installation\\CONFIG.CV\n") << word;
+    EXPECT_EQ(r.err, file_error_box("/no/such/installation\\CONFIG.CV") +
+                         report("cannot open /no/such/installation\\CONFIG.CV (/no/such/installation/CONFIG.CV): "
+                                "No such file or directory"))
+        << word;
   }
   // Without CV the current directory is tried.
   RunResult r = run({"EXPORT"}, nullptr);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, notices() + "FILE ERROR\n\nUnable To Open File\n\nCONFIG.CV\n");
+  EXPECT_EQ(r.err, file_error_box("CONFIG.CV") + report("cannot open CONFIG.CV: No such file or directory"));
   EXPECT_EQ(test::list_dir(dir.path), "");
 }
 
@@ -61,7 +68,8 @@ TEST_F(ShellEndToEnd, AConfigurationTooShortIsAReadError) {
   std::string cv = dir / "bbs";
   RunResult r = run({"EXPORT", "-B", "1", "-OUT", "X.TXT"}, cv.c_str());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, notices() + "ERROR\n\nUnable To Read Configuration\n");
+  EXPECT_EQ(r.err, error_box("Unable To Read Configuration") +
+                       report(cv + "\\CONFIG.CV (" + cv + "/CONFIG.CV) holds 3185 bytes; a configuration has 3186"));
 }
 
 TEST_F(ShellEndToEnd, OtherCommandWordsShowTheGeneralHelpOnceTheBaseIsOpen) {
@@ -70,23 +78,97 @@ TEST_F(ShellEndToEnd, OtherCommandWordsShowTheGeneralHelpOnceTheBaseIsOpen) {
   for (const char* word : {"HELP", "E", "XE", "-B"}) {
     RunResult r = run({word, "-OUT", "X.TXT"}, cv.c_str());
     EXPECT_EQ(r.status, 2) << word;
-    EXPECT_EQ(r.err, notices() + general_help()) << word;
+    EXPECT_EQ(r.err, general_help()) << word;
   }
   EXPECT_EQ(test::list_dir(dir.path), "base.txt bbs");
 }
 
-TEST_F(ShellEndToEnd, AMissingBaseFileIsNamedAsTheProgramFormedIt) {
-  ASSERT_EQ(make_base(dir.path, std::string(small_base) + "omit MSGTXT.BBS\n", "bbs", {"--dos-root", "C:\\"}), 0);
+// Every failure's line names what failed as the program formed it, the host path it
+// came to and the system's reason.
+TEST_F(ShellEndToEnd, EachFailureIsToldOnStandardErrorWithItsHostPathAndReason) {
+  ASSERT_EQ(make_base(dir.path, std::string(small_base) + "board 2 \"Two\"\nmessage 2 2\n  line \"x\"\nend\n", "bbs",
+                      {"--dos-root", "C:\\"}),
+            0);
   std::string cv = dir / "bbs";
-  RunResult r = run_binary(cvx_binary, {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, {{"CV", cv.c_str()}, {"CVX_DRIVE_C", cv.c_str()}},
-                           dir.path);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, notices() + "FILE ERROR\n\nUnable To Open File\n\nC:\\MSGTXT.BBS\n");
+  test::make_dir(dir / "OUT");
+  test::make_dir(dir / "OUT/ALL.TXT");     // a directory where the output file should go
+  test::make_dir(dir / "OUT/ALL002.TXT");  // and where board 2's file should go
+  test::make_dir(dir / "LOCKED");
+  ::chmod((dir / "LOCKED").c_str(), 0500);
+  const std::string create = error_box("Unable To Create Output File");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* drive_c;
+    std::string err;
+  } cases[] = {
+      {"a missing file", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, "/no/such/drive",
+       file_error_box("C:\\CONFIG.CV") +
+           report("cannot open C:\\CONFIG.CV (/no/such/drive/CONFIG.CV): No such file or directory")},
+      {"an unmapped drive", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, nullptr,
+       file_error_box("C:\\CONFIG.CV") +
+           report("cannot open C:\\CONFIG.CV: drive C: is not mapped (set CVX_DRIVE_C to its directory)")},
+      {"a directory as output", {"EXPORT", "-B", "1", "-OUT", "OUT\\ALL.TXT"}, cv.c_str(),
+       create + report("cannot create the output file OUT\\ALL.TXT (OUT/ALL.TXT): Is a directory")},
+      {"board 2's file of several", {"EXPORT", "-B", "1;2", "-M", "-OUT", "OUT\\ALL.TXT"}, cv.c_str(),
+       create + report("cannot create board 2's output file OUT\\ALL002.TXT (OUT/ALL002.TXT): Is a directory")},
+      {"permission", {"EXPORT", "-B", "1", "-OUT", "LOCKED\\X.TXT"}, cv.c_str(),
+       create + report("cannot create the output file LOCKED\\X.TXT (LOCKED/X.TXT): Permission denied")},
+  };
+  for (const Case& c : cases) {
+    // The superuser may write anywhere.
+    if (std::string(c.what) == "permission" && ::geteuid() == 0) continue;
+    RunResult r = run_binary(cvx_binary, c.args, {{"CV", "C:\\"}, {"CVX_DRIVE_C", c.drive_c}}, dir.path);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+  ::chmod((dir / "LOCKED").c_str(), 0700);
+  EXPECT_NE(test::read_file(dir / "OUT/ALL001.TXT").find("Hi."), std::string::npos) << "board 1's file is there";
+}
 
-  // The same installation with its drive not mapped.
-  r = run_binary(cvx_binary, {"EXPORT"}, {{"CV", cv.c_str()}, {"CVX_DRIVE_C", nullptr}}, dir.path);
+// A script hears from a run that went well only through its exit status; a log can
+// ask for every box.
+TEST_F(ShellEndToEnd, ASuccessfulRunIsQuietUnlessEveryBoxIsAskedFor) {
+  ASSERT_EQ(make_base(dir.path, small_base), 0);
+  std::string cv = dir / "bbs";
+  RunResult quiet = run_binary(cvx_binary, {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, {{"CV", cv.c_str()}}, dir.path);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  RunResult all = run_binary(cvx_binary, {"EXPORT", "-B", "1", "-OUT", "X.TXT"},
+                             {{"CV", cv.c_str()}, {"CVX_TRANSCRIPT", "all"}}, dir.path);
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err, notices() + test::success_box);
+  RunResult help = run_binary(cvx_binary, {}, {{"CVX_TRANSCRIPT", "all"}}, dir.path);
+  EXPECT_EQ(help.err, notices() + general_help());
+  RunResult unknown = run_binary(cvx_binary, {}, {{"CVX_TRANSCRIPT", "some"}}, dir.path);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "cvx: CVX_TRANSCRIPT must be all, or be unset\n");
+}
+
+// Answered before anything is looked at: no installation, no environment, no box.
+TEST_F(ShellEndToEnd, HelpAndVersionNeedNothing) {
+  const std::vector<std::string> asks[] = {{"--help"}, {"-h"}, {"EXPORT", "--help"}, {"ex", "-B", "1", "-h"},
+                                           {"--version"}};
+  for (const std::vector<std::string>& args : asks) {
+    RunResult r = run_binary(cvx_binary, args, {{"CV", "/no/such/installation"}, {"CVX_TRANSCRIPT", "bad"},
+                                                {"TERM", nullptr}}, dir.path);
+    EXPECT_EQ(r.status, 0) << args.back();
+    EXPECT_EQ(r.err, "") << args.back();
+    if (args.back() == "--version") {
+      EXPECT_EQ(r.out.rfind("Corvane Message Tools 0.61\nCopyright (C) 2026 The CVX Developers\n", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("MIT"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.out.rfind("Usage: cvx EXPORT", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("-OUT <filename>    Send output to filename\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("See cvx(1).\n"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(test::list_dir(dir.path), "");
+  // Elsewhere the words keep their meaning: --version after the command word is no option.
+  RunResult r = run_binary(cvx_binary, {"EXPORT", "--version"}, {{"CV", "/no/such/installation"}}, dir.path);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, notices() + "FILE ERROR\n\nUnable To Open File\n\nC:\\MESSAGES.CV\n");
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

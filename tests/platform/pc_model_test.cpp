@@ -84,8 +84,36 @@ TEST_F(PcModelTest, VideoReadsTheCellUnderThePagesCursor) {
 
 TEST_F(PcModelTest, TranscriptIsUtf8WithTrailingBlanksTrimmed) {
   const char* lines[] = {"", "FILE ERROR  ", "\xC9\xCD\xBB caf\x82", "\x01"};
-  tell_operator({OperatorTextKind::notice, 4, lines, true, nullptr});
+  tell_operator({OperatorTextKind::error, 4, lines, true, nullptr});
   EXPECT_EQ(headless_transcript(), "\nFILE ERROR\n╔═╗ café\n☺\n");
+}
+
+// What reaches the stream: the boxes a script needs, and each error's line after its
+// box; every box when asked for.
+TEST_F(PcModelTest, TheStreamGetsErrorsHelpAndErrorLinesUnlessEveryBoxIsAskedFor) {
+  const char* notice[] = {"Notice"};
+  const char* help[] = {"Help"};
+  const char* error[] = {"ERROR", "", "Broken"};
+  for (bool every_box : {false, true}) {
+    headless_reset();
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    headless_set_transcript_stream(stream);
+    headless_set_transcript_every_box(every_box);
+    tell_operator({OperatorTextKind::notice, 1, notice, true, nullptr});
+    tell_operator({OperatorTextKind::help, 1, help, true, nullptr});
+    tell_operator({OperatorTextKind::error, 3, error, true, "cannot open X.TXT: No such file or directory"});
+    headless_set_transcript_stream(nullptr);
+    headless_set_transcript_every_box(false);
+    std::rewind(stream);
+    std::string written;
+    for (int c; (c = std::fgetc(stream)) != EOF;) written += static_cast<char>(c);
+    std::fclose(stream);
+    std::string expected = "Help\nERROR\n\nBroken\ncvx: cannot open X.TXT: No such file or directory\n";
+    EXPECT_EQ(written, every_box ? "Notice\n" + expected : expected) << every_box;
+    EXPECT_EQ(headless_transcript(), "Notice\nHelp\nERROR\n\nBroken\n");
+    EXPECT_EQ(headless_error_lines(), "cvx: cannot open X.TXT: No such file or directory\n");
+  }
 }
 
 TEST_F(PcModelTest, EveryCodePage437ByteHasAPrintableGlyph) {

@@ -248,14 +248,14 @@ TEST_F(MessageBoxTest, EachBoxTellsTheOperatorWhatKindItIs) {
     std::string error_line;
   };
   const Case cases[] = {
-      {"error", [](const std::string&) { show_error_box("Unable To Read Configuration"); }, "",
-       OperatorTextKind::error, {"ERROR", "", "Unable To Read Configuration"}, true, "Unable To Read Configuration"},
-      {"file error", [](const std::string& path) { show_file_error_box(path); }, "C:\\BBS\\CONFIG.CV",
-       OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", "C:\\BBS\\CONFIG.CV"}, true,
-       "Unable To Open File C:\\BBS\\CONFIG.CV"},
-      {"file error too wide to draw", [](const std::string& path) { show_file_error_box(path); }, long_path,
-       OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", long_path}, false,
-       "Unable To Open File " + long_path},
+      {"error", [](const std::string&) { show_error_box("Unable To Read Configuration", "what failed"); }, "",
+       OperatorTextKind::error, {"ERROR", "", "Unable To Read Configuration"}, true, "what failed"},
+      {"file error", [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
+       "C:\\BBS\\CONFIG.CV", OperatorTextKind::error,
+       {"FILE ERROR", "", "Unable To Open File", "", "C:\\BBS\\CONFIG.CV"}, true, "cannot open C:\\BBS\\CONFIG.CV"},
+      {"file error too wide to draw", [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
+       long_path, OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", long_path}, false,
+       "cannot open " + long_path},
       {"help", [](const std::string&) { show_help_box(general_help_count, general_help_lines); }, "",
        OperatorTextKind::help, std::vector<std::string>(general_help_lines, general_help_lines + general_help_count),
        true, "-"},

@@ -17,4 +17,6 @@ std::string error_box(const std::string& message) { return "ERROR\n\n" + message
 
 std::string file_error_box(const std::string& path) { return "FILE ERROR\n\nUnable To Open File\n\n" + path + "\n"; }
 
+std::string report(const std::string& text) { return "cvx: " + text + "\n"; }
+
 }  // namespace cvx::test

@@ -11,5 +11,7 @@ std::string general_help();
 extern const std::string success_box;
 std::string error_box(const std::string& message);
 std::string file_error_box(const std::string& path);
+// A report line for standard error: "cvx: ", the text, a line end.
+std::string report(const std::string& text);
 
 }  // namespace cvx::test

@@ -39,31 +39,37 @@ TEST(TerminalLook, ColourAttributes) {
     EXPECT_EQ(look.foreground, c.fg) << std::hex << int(c.attribute) << " with " << std::dec << c.colours;
     EXPECT_EQ(look.background, c.bg) << std::hex << int(c.attribute) << " with " << std::dec << c.colours;
     EXPECT_EQ(look.bold, c.bold) << std::hex << int(c.attribute) << " with " << std::dec << c.colours;
-    EXPECT_FALSE(look.underline || look.reverse || look.invisible);
+    EXPECT_FALSE(look.reverse || look.invisible);
   }
 }
 
-struct MonoCase {
+struct ColourlessCase {
   uint8_t attribute;
-  bool bold, underline, reverse, invisible;
+  bool bold, reverse, invisible;
 };
 
-TEST(TerminalLook, MonochromeMonitor) {
-  const MonoCase cases[] = {
-      {0x07, false, false, false, false}, {0x0F, true, false, false, false},  // normal, intense
-      {0x01, false, true, false, false},  {0x09, true, true, false, false},   // underline
-      {0x70, false, false, true, false},  {0x78, true, false, true, false},   // reverse
-      {0x00, false, false, false, true},  {0x08, false, false, false, true},  // blank
-      {0x88, false, false, false, true},  {0x1F, true, false, false, false},  // colours as normal
-      {0x17, false, false, false, false},
+TEST(TerminalLook, WithoutColourBoldAndReverseStandInNeverUnderline) {
+  const ColourlessCase cases[] = {
+      {0x07, false, false, false},  // light grey on black: plain
+      {0x0F, true, false, false},   // white: bold
+      {0x01, false, false, false},  // the frames, blue on black: plain, not underlined
+      {0x08, false, false, false},  // the shadow, dark grey: not bold
+      {0x1F, true, false, false},   // white on blue: the foreground is the lighter
+      {0x70, false, true, false},   // black on light grey: reverse
+      {0x4E, true, false, false},   // yellow on red
+      {0x17, false, false, false},  // light grey on blue
+      {0x71, false, true, false},   // blue on light grey
+      {0xF0, false, true, false},   // bit 7: the bright background
+      {0x00, false, false, true},   // the same colour on itself shows nothing
+      {0x11, false, false, true},
   };
-  for (const MonoCase& c : cases) {
-    CellLook look = monochrome_look(c.attribute);
+  for (const ColourlessCase& c : cases) {
+    CellLook look = colourless_look(c.attribute);
     SCOPED_TRACE(testing::Message() << "attribute 0x" << std::hex << int(c.attribute));
     EXPECT_EQ(look.bold, c.bold);
-    EXPECT_EQ(look.underline, c.underline);
     EXPECT_EQ(look.reverse, c.reverse);
     EXPECT_EQ(look.invisible, c.invisible);
+    EXPECT_EQ(look.foreground, -1);
   }
 }
 

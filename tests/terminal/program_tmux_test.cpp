@@ -123,15 +123,16 @@ TEST_F(ProgramInTmux, TitleScreenNoticesAndHelpThenTheShellsScreenAgain) {
   expect_shell_screen_back("0");
 }
 
-TEST_F(ProgramInTmux, WithoutColourTheScreenIsAMonochromeMonitors) {
+TEST_F(ProgramInTmux, WithoutColourBrightTextIsBoldAndNothingIsUnderlined) {
   start("export NO_COLOR=1\n" + around(cvx("")));
   std::string screen;
   ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
   std::string shown = test::tmux_screen(session, true);
-  // Attribute 1 (the frames and lines) underlined, no colour anywhere.
-  EXPECT_NE(shown.find("\x1b[4m╒"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("\x1b[34m"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("\x1b[44m"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("│\x1b[1m               Public Beta Release"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("╒"), std::string::npos) << shown;
+  for (const char* sgr : {"\x1b[4m", "\x1b[34m", "\x1b[44m", ";4m", "[4;"}) {
+    EXPECT_EQ(shown.find(sgr), std::string::npos) << testing::PrintToString(std::string(sgr)) << shown;
+  }
   tmux_keys(session, {"C-c"});
   expect_shell_screen_back("130");
 }
@@ -149,20 +150,39 @@ TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBox) {
   EXPECT_TRUE(test::file_exists(dir.path + "/all.txt"));
 }
 
-TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBox) {
-  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/nowhere'\n" + around(cvx("EXPORT -B 1")));
+// The box goes with the screen; its line on standard error stays on the shell's.
+TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBoxAndLeavesItsLine) {
+  start("cd '" + dir.path + "'\nexport CV=nw\n" + around(cvx("EXPORT -B 1")));
   std::string screen;
   ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
   tmux_keys(session, {"Space"});
   ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
   tmux_keys(session, {"Space"});
   ASSERT_TRUE(tmux_wait_for(session, "FILE ERROR", &screen)) << screen;
+  EXPECT_EQ(screen.find("cvx: "), std::string::npos) << "not before the screen is back";
   tmux_keys(session, {"Space"});
-  expect_shell_screen_back("");
+  ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+  EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
+  EXPECT_EQ(screen_row(screen, 2), "cvx: cannot open nw\\CONFIG.CV (nw/CONFIG.CV): No such file or directory") << screen;
+  EXPECT_EQ(screen_row(screen, 3), "EXIT:1 MODES:SAME") << screen;
 }
 
-// A path too long for a box on 80 columns: the box cannot be drawn, so its lines
-// reach standard error once the shell's screen is back.
+// Below 80 x 25 the boxes do not fit: the run goes the headless way and says why.
+TEST_F(ProgramInTmux, ATerminalSmallerThanTheFullScreenRunsWithoutIt) {
+  test::tmux_stop(&session);
+  ASSERT_TRUE(test::tmux_start(&session, dir.path, "cd '" + dir.path + "'\nexport CV=nw\n" + around(cvx("EXPORT -B 1")),
+                               60, 20));
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+  EXPECT_EQ(screen_row(screen, 2), "cvx: the terminal is 60x20; the full screen needs 80x25") << screen;
+  EXPECT_EQ(screen_row(screen, 3), "FILE ERROR") << screen;
+  EXPECT_NE(screen.find("nw\\CONFIG.CV\ncvx: cannot open nw\\CONFIG.CV"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nEXIT:1 MODES:SAME"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Public Beta Release"), std::string::npos) << screen;
+}
+
+// A path too long for a box on 80 columns: the box cannot be drawn; its line on
+// standard error names the path once the shell's screen is back.
 TEST_F(ProgramInTmux, ABoxTooWideForTheScreenIsToldAfterTheRun) {
   std::string deep = dir.path + "/" + std::string(90, 'd');
   start("cd '" + dir.path + "'\nexport CV='" + deep + "'\n" + around(cvx("EXPORT -B 1")));
@@ -173,9 +193,8 @@ TEST_F(ProgramInTmux, ABoxTooWideForTheScreenIsToldAfterTheRun) {
   tmux_keys(session, {"Space"});
   ASSERT_TRUE(tmux_wait_for(session, "EXIT:1 ", &screen, 30000)) << screen;
   EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
-  EXPECT_EQ(screen_row(screen, 2), "FILE ERROR") << screen;
-  EXPECT_EQ(screen_row(screen, 4), "Unable To Open File") << screen;
-  EXPECT_NE(screen.find("CONFIG.CV\nEXIT:1 MODES:SAME"), std::string::npos) << screen;
+  EXPECT_EQ(screen_row(screen, 2).substr(0, 17), "cvx: cannot open ") << screen;
+  EXPECT_NE(screen.find("No such file or directory\nEXIT:1 MODES:SAME"), std::string::npos) << screen;
 }
 
 TEST_F(ProgramInTmux, CtrlCDuringANoticeEndsTheRunWithTheTerminalSane) {

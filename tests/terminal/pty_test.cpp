@@ -120,7 +120,7 @@ const char hostile_text[] = "name\x1b]0;owned\x07\x1b[2J\x9b" "31m\x90\x7f!";
 TEST_F(TerminalPty, EveryByteOnTheScreenReachesTheTerminalAsItsGlyph) {
   const PtyOptions terminals[] = {
       {"xterm-256color", 80, 25, false}, {"screen-256color", 80, 25, false}, {"xterm", 80, 25, false},
-      {"xterm-256color", 80, 25, true},  {"vt100", 80, 24, false},
+      {"xterm-256color", 80, 25, true},  {"vt100", 80, 25, false},
   };
   for (const PtyOptions& terminal : terminals) {
     SCOPED_TRACE(std::string(terminal.term) + (terminal.no_color ? " without colour" : ""));
@@ -143,8 +143,8 @@ TEST_F(TerminalPty, EveryByteOnTheScreenReachesTheTerminalAsItsGlyph) {
     EXPECT_NE(run.out.find(glyphs(hostile_text)), std::string::npos);
     for (int b = 1; b < 256; ++b) {
       if (b == ' ' || b == 0xFF) continue;
-      // Cells with a blank attribute show nothing on a monochrome monitor.
-      if ((terminal.no_color || std::string(terminal.term) == "vt100") && (b & 0x77) == 0) continue;
+      // Without colour, a cell of one colour on itself shows nothing, as in colour.
+      if ((terminal.no_color || std::string(terminal.term) == "vt100") && (b & 0x0F) == (b >> 4)) continue;
       EXPECT_NE(run.out.find(glyphs(std::string(1, static_cast<char>(b)))), std::string::npos) << "byte " << b;
     }
   }
@@ -434,20 +434,27 @@ TEST_F(TerminalPty, AnUndrivableTerminalGivesAReason) {
 TEST_F(TerminalPty, TheModelTakesItsGeometryFromTheTerminalAtStart) {
   const struct {
     PtyOptions terminal;
-    const char* geometry;
+    const char* geometry;  // or why the terminal is not taken
   } cases[] = {
       {{"xterm-256color", 80, 25, false}, "80x25 crt 3D4 video B800 bios 4249"},
       {{"xterm-256color", 100, 30, false}, "100x30 crt 3D4 video B800 bios 4249"},
       {{"xterm-256color", 200, 70, false}, "132x60 crt 3D4 video B800 bios 4249"},  // the largest text mode
-      {{"xterm-256color", 30, 10, false}, "40x12 crt 3D4 video B800 bios 4249"},    // shown cut
-      {{"xterm-256color", 80, 24, true}, "80x24 crt 3B4 video B000 bios 4249"},     // NO_COLOR: monochrome
-      {{"vt100", 80, 24, false}, "80x24 crt 3B4 video B000 bios 4249"},             // no colours
+      {{"xterm-256color", 80, 25, true}, "80x25 crt 3D4 video B800 bios 4249"},     // NO_COLOR: colours not shown
+      {{"vt100", 80, 25, false}, "80x25 crt 3D4 video B800 bios 4249"},             // no colours
+      {{"xterm-256color", 79, 25, false}, "the terminal is 79x25; the full screen needs 80x25"},
+      {{"xterm-256color", 80, 24, false}, "the terminal is 80x24; the full screen needs 80x25"},
+      {{"vt100", 30, 10, false}, "the terminal is 30x10; the full screen needs 80x25"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.geometry);
     PtyChild run;
     ASSERT_TRUE(test::pty_start(&run, c.terminal, [] {
-      start_host_or_exit();
+      headless_reset();
+      std::string reason;
+      if (terminal_host_start(&reason) != 0) {
+        test::child_report(reason);
+        return 0;
+      }
       char text[80];
       std::snprintf(text, sizeof text, "%dx%d crt %X video %X bios %X", bda_get16(bda::columns),
                     bda_get8(bda::rows_minus_one) + 1, bda_get16(bda::crt_port), video_segment(),
