@@ -17,7 +17,9 @@
 #include "export/criteria.h"
 #include "export/export_engine.h"
 #include "export/export_options.h"
+#include "export/record_encoders.h"
 #include "fuzz_support.h"
+#include "shell/config_record.h"
 
 namespace {
 
@@ -29,61 +31,50 @@ const char* const base_names[file_count] = {"CONFIG.CV",  "MESSAGES.CV", "MSGINF
 std::string base_files[file_count];
 constexpr std::size_t most_arguments = 64;
 
-void put16(std::string* bytes, std::size_t at, unsigned value) {
-  (*bytes)[at] = static_cast<char>(value & 0xFF);
-  (*bytes)[at + 1] = static_cast<char>(value >> 8);
-}
-
-void put_field(std::string* bytes, std::size_t at, const char* text) {
-  std::size_t n = std::strlen(text);
-  (*bytes)[at] = static_cast<char>(n);
-  bytes->replace(at + 1, n, text);
-}
+uint8_t* bytes_at(std::string* bytes, std::size_t at) { return reinterpret_cast<uint8_t*>(bytes->data() + at); }
 
 // Boards 1 and 2 with three live messages, a deleted one and a reply link.
 void make_base() {
-  std::string& config = base_files[0];
-  config.assign(3186, '\0');  // both directories empty: the current directory
+  base_files[0].assign(cvx::config_layout::bytes, '\0');  // both directories empty: the current directory
   std::string& boards = base_files[1];
-  boards.assign(2 * 128, '\0');
-  put_field(&boards, 0, "General Chat");
-  put_field(&boards, 128, "Sysop Corner");
+  boards.assign(2 * cvx::board_record_bytes, '\0');
+  cvx::encode_board_record({"General Chat"}, bytes_at(&boards, 0));
+  cvx::encode_board_record({"Sysop Corner"}, bytes_at(&boards, cvx::board_record_bytes));
   std::string& info = base_files[2];
-  info.assign(406, '\0');
-  put16(&info, 6, 2);
-  put16(&info, 8, 1);
+  info.assign(cvx::msg_info_bytes, '\0');
+  uint16_t active[cvx::board_count] = {2, 1};
+  cvx::encode_msg_info(active, bytes_at(&info, 0));
   std::string& index = base_files[3];
-  const unsigned entries[][2] = {{1, 1}, {0xFFFF, 1}, {2, 2}, {3, 1}};
-  for (const auto& e : entries) {
-    index.push_back(static_cast<char>(e[0] & 0xFF));
-    index.push_back(static_cast<char>(e[0] >> 8));
-    index.push_back(static_cast<char>(e[1]));
+  const uint16_t entries[][2] = {{1, 1}, {0xFFFF, 1}, {2, 2}, {3, 1}};
+  index.assign(sizeof entries / sizeof entries[0] * cvx::msg_idx_entry_bytes, '\0');
+  for (std::size_t e = 0; e < sizeof entries / sizeof entries[0]; ++e) {
+    cvx::encode_index_entry(entries[e][0], static_cast<uint8_t>(entries[e][1]),
+                            bytes_at(&index, e * cvx::msg_idx_entry_bytes));
   }
   std::string& headers = base_files[4];
-  headers.assign(3 * 187, '\0');
+  headers.assign(3 * cvx::msg_header_bytes, '\0');
   const char* froms[] = {"Pat Sample", "Lee Example", "Sam Placeholder"};
   const char* subjects[] = {"Hello", "Board news", "Re: Hello"};
-  for (unsigned m = 0; m < 3; ++m) {
-    std::size_t h = m * 187;
-    put16(&headers, h, m + 1);
-    put16(&headers, h + 8, m);
-    put16(&headers, h + 10, 1);
-    put_field(&headers, h + 27, "09:12");
-    put_field(&headers, h + 33, "03-14-94");
-    put_field(&headers, h + 42, "All");
-    put_field(&headers, h + 78, froms[m]);
-    put_field(&headers, h + 114, subjects[m]);
-  }
-  put16(&headers, 4, 3);
-  put16(&headers, 2 * 187 + 2, 1);
+  // Message 1 and message 3 answer each other.
+  const uint16_t prev_replies[] = {0, 0, 1}, next_replies[] = {3, 0, 0};
   std::string& text = base_files[5];
-  text.assign(3 * 256, '\0');
+  text.assign(3 * cvx::msg_text_block_bytes, '\0');
   const char* bodies[] = {"Hi all.\r\x01MSGID: 1\rBye.\r", "\x1b[1;33mNews\x1b[0m in\x8d\n colour.\r",
                           "A longer reply that goes on and on past the eightieth column, so that it has to wrap.\r"};
-  for (unsigned m = 0; m < 3; ++m) {
-    std::size_t n = std::strlen(bodies[m]);
-    text[m * 256] = static_cast<char>(n);
-    text.replace(m * 256 + 1, n, bodies[m]);
+  for (uint16_t m = 0; m < 3; ++m) {
+    cvx::HeaderFields fields;
+    fields.number = static_cast<uint16_t>(m + 1);
+    fields.prev_reply = prev_replies[m];
+    fields.next_reply = next_replies[m];
+    fields.first_block = m;
+    fields.block_count = 1;
+    fields.time_text = {"09:12"};
+    fields.date_text = {"03-14-94"};
+    fields.to_name = {"All"};
+    fields.from_name = {froms[m]};
+    fields.subject = {subjects[m]};
+    cvx::encode_header(fields, bytes_at(&headers, m * std::size_t{cvx::msg_header_bytes}));
+    cvx::encode_text_block(bodies[m], bytes_at(&text, m * std::size_t{cvx::msg_text_block_bytes}));
   }
 }
 

@@ -24,10 +24,11 @@ unsigned u16(const uint8_t* p) { return p[0] | static_cast<unsigned>(p[1]) << 8;
 
 // "%-.*s" of a length-prefixed field: the count, cut at the capacity; printf itself
 // stops at a NUL.
-void append_field(std::string* text, const char* format, const uint8_t* field, int capacity) {
-  int count = field[0] < capacity ? field[0] : capacity;
+void append_field(std::string* text, const char* format, const uint8_t* record, cvx::TextField field) {
+  const uint8_t* at = record + field.at;
+  int count = at[0] < field.capacity ? at[0] : field.capacity;
   char chars[130] = {};
-  std::memcpy(chars, field + 1, static_cast<std::size_t>(capacity));
+  std::memcpy(chars, at + 1, static_cast<std::size_t>(field.capacity));
   char line[256];
   std::snprintf(line, sizeof line, format, count, chars);
   *text += line;
@@ -37,24 +38,28 @@ std::string reference_block(const uint8_t* h, const uint8_t* board, unsigned pos
   std::string text(79, static_cast<char>(0xCD));
   text += "\n";
   char line[512];
-  int number = static_cast<int16_t>(u16(h));
-  int name_count = board[0] < 127 ? board[0] : 127;
-  char name[128] = {};
-  std::memcpy(name, board + 1, 127);
+  namespace layout = cvx::msg_header_layout;
+  int number = static_cast<int16_t>(u16(h + layout::number_at));
+  constexpr cvx::TextField name_field = cvx::board_layout::name;
+  int name_count = board[name_field.at] < name_field.capacity ? board[name_field.at] : name_field.capacity;
+  char name[name_field.capacity + 1] = {};
+  std::memcpy(name, board + name_field.at + 1, name_field.capacity);
   std::snprintf(line, sizeof line, "Message : #%d - %-.*s (%d of %d) \n", number, name_count, name,
                 static_cast<int>(position), static_cast<int>(count));
   text += line;
   // The date, then the time, on one line.
-  int date_count = h[33] < 8 ? h[33] : 8, time_count = h[27] < 5 ? h[27] : 5;
-  char date[9] = {}, time[6] = {};
-  std::memcpy(date, h + 34, 8);
-  std::memcpy(time, h + 28, 5);
+  constexpr cvx::TextField date_field = layout::date_text, time_field = layout::time_text;
+  int date_count = h[date_field.at] < date_field.capacity ? h[date_field.at] : date_field.capacity;
+  int time_count = h[time_field.at] < time_field.capacity ? h[time_field.at] : time_field.capacity;
+  char date[date_field.capacity + 1] = {}, time[time_field.capacity + 1] = {};
+  std::memcpy(date, h + date_field.at + 1, date_field.capacity);
+  std::memcpy(time, h + time_field.at + 1, time_field.capacity);
   std::snprintf(line, sizeof line, "   Date : %-.*s %-.*s\n", date_count, date, time_count, time);
   text += line;
-  append_field(&text, "   From : %-.*s\n", h + 78, 35);
-  append_field(&text, "     To : %-.*s\n", h + 42, 35);
-  append_field(&text, "Subject : %-.*s\n", h + 114, 72);
-  unsigned prev = u16(h + 2), next = u16(h + 4);
+  append_field(&text, "   From : %-.*s\n", h, layout::from_name);
+  append_field(&text, "     To : %-.*s\n", h, layout::to_name);
+  append_field(&text, "Subject : %-.*s\n", h, layout::subject);
+  unsigned prev = u16(h + layout::prev_reply_at), next = u16(h + layout::next_reply_at);
   if (prev != 0 || next != 0) {
     text += "Replies : ";
     if (prev != 0) {

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "shell/config_record.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ const char* const upper_names[file_count] = {"CONFIG.CV",  "MESSAGES.CV", "MSGIN
 const char* const lower_names[file_count] = {"config.cv",  "messages.cv", "msginfo.bbs",
                                              "msgidx.bbs", "msghdr.bbs",  "msgtxt.bbs"};
 constexpr uint16_t screens[8][2] = {{80, 25}, {40, 25}, {132, 60}, {80, 50}, {75, 17}, {74, 16}, {20, 5}, {1, 1}};
-constexpr std::size_t config_bytes = 3186;
 constexpr uint32_t notices_ticks = (5 + 10) * 182 / 10;
-constexpr std::size_t message_base_path_at = 995;
-constexpr std::size_t system_path_at = 1056;
-
-void put_directory(std::string* config, std::size_t at, const std::string& directory) {
-  (*config)[at] = static_cast<char>(directory.size());
-  config->replace(at + 1, directory.size(), directory);
-}
 
 // 255 only when the full-screen window could not be had for lack of memory.
 void check_status(int status, const cvx::fuzz::RunSetup& setup) {
@@ -77,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (at + 3 <= size) setup.failing_allocation = data[at + 2];
   std::string& config = files[0];
   if (!(flags & 1)) {
-    // A directory of 60 characters at most fits the message-base field.
-    if (dir.size() > 60) fail("the scratch directory's name is too long for CONFIG.CV");
-    if (config.size() < config_bytes) config.resize(config_bytes, '\0');
-    put_directory(&config, message_base_path_at, dir);
-    put_directory(&config, system_path_at, dir);
+    if (dir.size() > cvx::config_layout::message_base_path_room) {
+      fail("the scratch directory's name is too long for CONFIG.CV");
+    }
+    if (config.size() < cvx::config_layout::bytes) config.resize(cvx::config_layout::bytes, '\0');
+    cvx::encode_config_paths(dir, -1, dir, -1, reinterpret_cast<uint8_t*>(config.data()));
   }
 
   cvx::fuzz::empty_directory(dir, nullptr, 0);

@@ -58,21 +58,25 @@
 #include <string>
 #include <vector>
 
+#include "export/record_encoders.h"
 #include "platform/cp437.h"
+#include "shell/config_record.h"
 
 namespace {
 
-constexpr int board_total = 200;
-constexpr std::size_t config_bytes = 3186;
-constexpr std::size_t header_bytes = 187;
-constexpr std::size_t block_bytes = 256;
-constexpr std::size_t block_text = 255;
-constexpr std::size_t board_bytes = 128;
-constexpr std::size_t info_bytes = 406;
+constexpr int board_total = cvx::board_count;
+constexpr std::size_t config_bytes = cvx::config_layout::bytes;
+constexpr std::size_t header_bytes = cvx::msg_header_bytes;
+constexpr std::size_t block_bytes = cvx::msg_text_block_bytes;
+constexpr std::size_t block_text = cvx::msg_text_layout::text_capacity;
+constexpr std::size_t board_bytes = cvx::board_record_bytes;
+constexpr std::size_t info_bytes = cvx::msg_info_bytes;
 
 struct Field {
   std::string text;
   int count = -1;  // -1: the text's length
+
+  cvx::FieldText as_written() const { return {text, count}; }
 };
 
 struct Message {
@@ -409,16 +413,7 @@ void read_description(const char* path, Base& base) {
 
 // ---- writing -------------------------------------------------------------------
 
-void put16(unsigned char* at, unsigned long value) {
-  at[0] = static_cast<unsigned char>(value & 0xFF);
-  at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-}
-
-void put_field(unsigned char* at, std::size_t capacity, const Field& field) {
-  std::size_t n = std::min(field.text.size(), capacity);
-  at[0] = static_cast<unsigned char>(field.count >= 0 ? field.count : static_cast<int>(n));
-  std::memcpy(at + 1, field.text.data(), n);
-}
+uint16_t word(unsigned long value) { return static_cast<uint16_t>(value & 0xFFFF); }
 
 void make_directories(const std::string& path) {
   std::string so_far;
@@ -500,12 +495,11 @@ std::string config_directory(const Output& out, const char* dos_root, const std:
 void write_config(const Output& out, const std::string& system_path, int system_count,
                   const std::string& message_base_path, int message_base_count, long size) {
   std::vector<unsigned char> config(std::max<std::size_t>(config_bytes, static_cast<std::size_t>(size)), 0);
-  if (message_base_path.size() > 60) fail("the message-base directory text has room for 60 characters: ", message_base_path);
-  if (system_path.size() > config_bytes - 1057) fail("the system directory text is too long");
-  config[995] = static_cast<unsigned char>(message_base_count >= 0 ? message_base_count : static_cast<int>(message_base_path.size()));
-  std::memcpy(&config[996], message_base_path.data(), message_base_path.size());
-  config[1056] = static_cast<unsigned char>(system_count >= 0 ? system_count : static_cast<int>(system_path.size()));
-  std::memcpy(&config[1057], system_path.data(), system_path.size());
+  if (message_base_path.size() > cvx::config_layout::message_base_path_room) {
+    fail("the message-base directory text has room for 60 characters: ", message_base_path);
+  }
+  if (system_path.size() > cvx::config_layout::system_path_room) fail("the system directory text is too long");
+  cvx::encode_config_paths(message_base_path, message_base_count, system_path, system_count, config.data());
   std::FILE* f = create(out, "", "CONFIG.CV");
   write_bytes(f, config.data(), static_cast<std::size_t>(size));
   finish(f);
@@ -515,17 +509,17 @@ void write_boards(const Output& out, const std::string& subdir, const std::strin
   std::FILE* f = create(out, subdir, "MESSAGES.CV");
   for (int i = 0; i < board_total; ++i) {
     unsigned char record[board_bytes] = {};
-    std::size_t n = names[i].size();
-    record[0] = static_cast<unsigned char>(counts && counts[i] >= 0 ? counts[i] : static_cast<int>(n));
-    std::memcpy(record + 1, names[i].data(), n);
+    cvx::encode_board_record({names[i], counts ? counts[i] : -1}, record);
     write_bytes(f, record, sizeof record);
   }
   finish(f);
 }
 
 void write_info(const Output& out, const std::string& subdir, const long* active) {
+  uint16_t counts[board_total];
+  for (int i = 0; i < board_total; ++i) counts[i] = word(static_cast<unsigned long>(active[i]));
   unsigned char info[info_bytes] = {};
-  for (int i = 0; i < board_total; ++i) put16(info + 6 + 2 * i, static_cast<unsigned long>(active[i]));
+  cvx::encode_msg_info(counts, info);
   std::FILE* f = create(out, subdir, "MSGINFO.BBS");
   write_bytes(f, info, sizeof info);
   finish(f);
@@ -576,10 +570,9 @@ void write_described(const Base& base, const Output& out, const char* dos_root) 
 
   std::FILE* f = create(out, base.message_base_dir, "MSGIDX.BBS");
   for (const IndexEntry& entry : index) {
-    unsigned char bytes[3];
-    put16(bytes, static_cast<unsigned long>(entry.number) & 0xFFFF);
-    bytes[2] = static_cast<unsigned char>(entry.board);
-    write_bytes(f, bytes, 3);
+    unsigned char bytes[cvx::msg_idx_entry_bytes];
+    cvx::encode_index_entry(word(static_cast<unsigned long>(entry.number)), static_cast<uint8_t>(entry.board), bytes);
+    write_bytes(f, bytes, sizeof bytes);
   }
   finish(f);
 
@@ -592,8 +585,7 @@ void write_described(const Base& base, const Output& out, const char* dos_root) 
     if (used == 1 && m.blocks[0].empty()) used = 0;
     for (std::size_t b = 0; b < used; ++b) {
       unsigned char block[block_bytes] = {};
-      block[0] = static_cast<unsigned char>(m.blocks[b].size());
-      std::memcpy(block + 1, m.blocks[b].data(), m.blocks[b].size());
+      cvx::encode_text_block(m.blocks[b], block);
       blocks.insert(blocks.end(), block, block + block_bytes);
     }
     long number = m.number > 32767 ? m.number - 65536 : m.number;
@@ -603,16 +595,18 @@ void write_described(const Base& base, const Output& out, const char* dos_root) 
     unsigned char* h = &headers[at];
     std::memset(h, 0, header_bytes);
     long written_number = m.header_number == LONG_MIN ? m.number : m.header_number;
-    put16(h + 0, static_cast<unsigned long>(written_number) & 0xFFFF);
-    put16(h + 2, m.prev);
-    put16(h + 4, m.next);
-    put16(h + 8, static_cast<unsigned long>(m.first_block >= 0 ? m.first_block : static_cast<long>(first)));
-    put16(h + 10, static_cast<unsigned long>(m.block_count >= 0 ? m.block_count : static_cast<long>(used)));
-    put_field(h + 27, 5, m.time);
-    put_field(h + 33, 8, m.date);
-    put_field(h + 42, 35, m.to);
-    put_field(h + 78, 35, m.from);
-    put_field(h + 114, 72, m.subject);
+    cvx::HeaderFields fields;
+    fields.number = word(static_cast<unsigned long>(written_number));
+    fields.prev_reply = word(m.prev);
+    fields.next_reply = word(m.next);
+    fields.first_block = word(static_cast<unsigned long>(m.first_block >= 0 ? m.first_block : static_cast<long>(first)));
+    fields.block_count = word(static_cast<unsigned long>(m.block_count >= 0 ? m.block_count : static_cast<long>(used)));
+    fields.time_text = m.time.as_written();
+    fields.date_text = m.date.as_written();
+    fields.to_name = m.to.as_written();
+    fields.from_name = m.from.as_written();
+    fields.subject = m.subject.as_written();
+    cvx::encode_header(fields, h);
   }
   f = create(out, base.message_base_dir, "MSGHDR.BBS");
   write_bytes(f, headers.data(), headers.size());
@@ -681,10 +675,9 @@ void write_generated(const Output& out, const char* dos_root, long messages, lon
   for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.below(static_cast<unsigned>(i))]);
   std::FILE* f = create(out, "", "MSGIDX.BBS");
   for (long number : order) {
-    unsigned char bytes[3];
-    put16(bytes, static_cast<unsigned long>(number));
-    bytes[2] = board_of[static_cast<std::size_t>(number)];
-    write_bytes(f, bytes, 3);
+    unsigned char bytes[cvx::msg_idx_entry_bytes];
+    cvx::encode_index_entry(word(static_cast<unsigned long>(number)), board_of[static_cast<std::size_t>(number)], bytes);
+    write_bytes(f, bytes, sizeof bytes);
   }
   finish(f);
 
@@ -772,26 +765,27 @@ void write_generated(const Output& out, const char* dos_root, long messages, lon
                                         "Alex Dummy",  "Kim Fictional",   "Jo Nobody",   "Chris Imaginary"};
     static const char* const topics[] = {"Modem settings", "Re: Door games", "Net mail routing", "File areas",
                                          "Weekend meeting", "Lakeside club news", "Upload ratios", "Echo rules"};
-    unsigned char h[header_bytes] = {};
-    put16(h + 0, static_cast<unsigned long>(n));
-    put16(h + 2, answers_previous[static_cast<std::size_t>(n)] ? static_cast<unsigned long>(n - 1) : 0);
-    put16(h + 4, answers_previous[static_cast<std::size_t>(n) + 1] ? static_cast<unsigned long>(n + 1) : 0);
-    put16(h + 8, next_block);
-    put16(h + 10, count);
+    cvx::HeaderFields fields;
+    fields.number = word(static_cast<unsigned long>(n));
+    fields.prev_reply = answers_previous[static_cast<std::size_t>(n)] ? word(static_cast<unsigned long>(n - 1)) : 0;
+    fields.next_reply = answers_previous[static_cast<std::size_t>(n) + 1] ? word(static_cast<unsigned long>(n + 1)) : 0;
+    fields.first_block = word(next_block);
+    fields.block_count = word(count);
     next_block += count;
     if (next_block > 65535) fail("the text does not fit 65536 blocks; ask for fewer --text-bytes");
     char clock[8], day[12];
     std::snprintf(clock, sizeof clock, "%02u:%02u", random.below(24), random.below(60));
     std::snprintf(day, sizeof day, "%02u-%02u-%02u", random.below(12) + 1, random.below(28) + 1, 90 + random.below(6));
-    Field time{clock, -1}, date{day, -1};
-    Field to{n % 5 == 0 ? std::string("All") : std::string(people[random.below(8)]), -1};
-    Field from{std::string(people[random.below(8)]) + " " + std::to_string(n % 97), -1};
-    Field subject{std::string(topics[random.below(8)]) + " " + std::to_string(n % 311), -1};
-    put_field(h + 27, 5, time);
-    put_field(h + 33, 8, date);
-    put_field(h + 42, 35, to);
-    put_field(h + 78, 35, from);
-    put_field(h + 114, 72, subject);
+    std::string to = n % 5 == 0 ? std::string("All") : std::string(people[random.below(8)]);
+    std::string from = std::string(people[random.below(8)]) + " " + std::to_string(n % 97);
+    std::string subject = std::string(topics[random.below(8)]) + " " + std::to_string(n % 311);
+    fields.time_text = {clock};
+    fields.date_text = {day};
+    fields.to_name = {to};
+    fields.from_name = {from};
+    fields.subject = {subject};
+    unsigned char h[header_bytes] = {};
+    cvx::encode_header(fields, h);
     write_bytes(headers, h, sizeof h);
   }
   finish(headers);

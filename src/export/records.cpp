@@ -12,7 +12,9 @@ constexpr std::size_t index_buffer_bytes = 32768 * msg_idx_entry_bytes;
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 template <int capacity>
-void decode_text(const uint8_t* p, PrefixedText<capacity>* field) {
+void decode_text(const uint8_t* record, TextField layout, PrefixedText<capacity>* field) {
+  static_assert(capacity > 0);
+  const uint8_t* p = record + layout.at;
   field->count = p[0] > capacity ? static_cast<uint8_t>(capacity) : p[0];
   std::memcpy(field->chars, p + 1, capacity);
 }
@@ -29,28 +31,32 @@ int field_length(int count, const char* chars) {
 }
 
 void decode_msg_info(const uint8_t* bytes, MsgInfo* info) {
-  for (int n = 0; n < board_count; ++n) info->active_counts[n] = get16(bytes + 6 + 2 * n);
+  const uint8_t* counts = bytes + msg_info_layout::active_counts_at;
+  for (int n = 0; n < board_count; ++n) info->active_counts[n] = get16(counts + 2 * n);
 }
 
 void decode_index_entry(const uint8_t* bytes, MsgIdxEntry* entry) {
-  entry->number = static_cast<int16_t>(get16(bytes));
-  entry->board = bytes[2];
+  entry->number = static_cast<int16_t>(get16(bytes + msg_idx_layout::number_at));
+  entry->board = bytes[msg_idx_layout::board_at];
 }
 
 void decode_header(const uint8_t* bytes, MsgHeader* header) {
-  header->number = static_cast<int16_t>(get16(bytes + 0));
-  header->prev_reply = get16(bytes + 2);
-  header->next_reply = get16(bytes + 4);
-  header->first_block = get16(bytes + 8);
-  header->block_count = get16(bytes + 10);
-  decode_text(bytes + 27, &header->time_text);
-  decode_text(bytes + 33, &header->date_text);
-  decode_text(bytes + 42, &header->to_name);
-  decode_text(bytes + 78, &header->from_name);
-  decode_text(bytes + 114, &header->subject);
+  namespace at = msg_header_layout;
+  header->number = static_cast<int16_t>(get16(bytes + at::number_at));
+  header->prev_reply = get16(bytes + at::prev_reply_at);
+  header->next_reply = get16(bytes + at::next_reply_at);
+  header->first_block = get16(bytes + at::first_block_at);
+  header->block_count = get16(bytes + at::block_count_at);
+  decode_text(bytes, at::time_text, &header->time_text);
+  decode_text(bytes, at::date_text, &header->date_text);
+  decode_text(bytes, at::to_name, &header->to_name);
+  decode_text(bytes, at::from_name, &header->from_name);
+  decode_text(bytes, at::subject, &header->subject);
 }
 
-void decode_board_record(const uint8_t* bytes, BoardRecord* board) { decode_text(bytes, &board->name); }
+void decode_board_record(const uint8_t* bytes, BoardRecord* board) {
+  decode_text(bytes, board_layout::name, &board->name);
+}
 
 int read_msg_info(MsgInfo* info) {
   uint8_t bytes[msg_info_bytes];
@@ -95,18 +101,19 @@ int read_board_entry(int board, MsgIdxEntry* entry) {
     const uint8_t* bytes = in_buffered(file, &available);
     std::size_t whole = available - available % msg_idx_entry_bytes;
     std::size_t at = 0;  // always the start of an entry
+    constexpr std::size_t board_at = msg_idx_layout::board_at;
     if (board >= 0 && board <= 0xFF) {
       while (at < whole) {
-        const void* found = std::memchr(bytes + at + 2, board_byte, whole - at - 2);
+        const void* found = std::memchr(bytes + at + board_at, board_byte, whole - at - board_at);
         if (!found) {
           at = whole;
           break;
         }
         std::size_t offset = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - bytes);
         at = offset - offset % msg_idx_entry_bytes;
-        if (offset % msg_idx_entry_bytes != 2) continue;  // a byte of the entry's number
-        if (bytes[at] != 0xFF || bytes[at + 1] != 0xFF) {
-          decode_index_entry(bytes + at, entry);
+        if (offset % msg_idx_entry_bytes != board_at) continue;  // a byte of the entry's number
+        decode_index_entry(bytes + at, entry);
+        if (entry->number != -1) {
           in_skip(file, at + msg_idx_entry_bytes);
           return 0;
         }
@@ -149,8 +156,8 @@ void expect_text_blocks(uint16_t count) {
 int read_text_block(MsgTextBlock* block) {
   uint8_t bytes[msg_text_block_bytes];
   if (!read_exactly(message_base().text_file, bytes, msg_text_block_bytes)) return -1;
-  block->length = bytes[0];
-  std::memcpy(block->text, bytes + 1, sizeof block->text);
+  block->length = bytes[msg_text_layout::length_at];
+  std::memcpy(block->text, bytes + msg_text_layout::text_at, sizeof block->text);
   return 0;
 }
 

@@ -5,14 +5,9 @@
 #include <cstdint>
 
 #include "export/criteria.h"
+#include "export/record_layout.h"
 
 namespace cvx {
-
-constexpr int msg_info_bytes = 406;
-constexpr int msg_idx_entry_bytes = 3;
-constexpr int msg_header_bytes = 187;
-constexpr int msg_text_block_bytes = 256;
-constexpr int board_record_bytes = 128;
 
 // A length-prefixed field: a count byte and `capacity` character bytes. A count above
 // the capacity is cut to it when the record is decoded.
@@ -44,20 +39,20 @@ struct MsgHeader {
   uint16_t next_reply;  // 0: none
   uint16_t first_block;
   uint16_t block_count;
-  PrefixedText<5> time_text;
-  PrefixedText<8> date_text;
-  PrefixedText<35> to_name;
-  PrefixedText<35> from_name;
-  PrefixedText<72> subject;
+  PrefixedText<msg_header_layout::time_text.capacity> time_text;
+  PrefixedText<msg_header_layout::date_text.capacity> date_text;
+  PrefixedText<msg_header_layout::to_name.capacity> to_name;
+  PrefixedText<msg_header_layout::from_name.capacity> from_name;
+  PrefixedText<msg_header_layout::subject.capacity> subject;
 };
 
 struct MsgTextBlock {
   uint8_t length;  // text bytes used, 0..255
-  uint8_t text[255];
+  uint8_t text[msg_text_layout::text_capacity];
 };
 
 struct BoardRecord {
-  PrefixedText<board_record_bytes - 1> name;
+  PrefixedText<board_layout::name.capacity> name;
 };
 
 // The same decoding the reads use, from a record's bytes.

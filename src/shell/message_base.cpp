@@ -5,16 +5,12 @@
 
 #include "platform/dos_path.h"
 #include "platform/pc.h"
+#include "shell/config_record.h"
 #include "shell/failure_report.h"
 #include "shell/message_box.h"
 
 namespace cvx {
 namespace {
-
-constexpr std::size_t config_record_size = 3186;
-constexpr std::size_t message_base_path_at = 995;
-constexpr std::size_t message_base_path_room = 60;  // the field ends before 1056
-constexpr std::size_t system_path_at = 1056;
 
 // Multiples of the records walked through: 256 index entries, 4 headers, 8 blocks.
 constexpr std::size_t index_buffer_size = 768;
@@ -54,7 +50,7 @@ bool open_into(InFile** slot, const std::string& directory, const char* name) {
 
 // Reads "CONFIG.CV" into the two directories; false after its error box.
 bool read_configuration(std::string* system_directory, std::string* message_base_directory) {
-  auto* record = static_cast<unsigned char*>(pc_alloc(config_record_size));
+  auto* record = static_cast<unsigned char*>(pc_alloc(config_layout::bytes));
   if (!record) {
     show_error_box("Insufficient Memory Available", out_of_memory_error_line);
     return false;
@@ -68,19 +64,20 @@ bool read_configuration(std::string* system_directory, std::string* message_base
     show_file_error_box(path, file_failure_line("cannot open", last_open_failure()));
     return false;
   }
-  std::size_t got = in_read(config, record, config_record_size);
+  std::size_t got = in_read(config, record, config_layout::bytes);
   FileFailure where = config->where;
   in_close(config);
-  if (got < config_record_size) {
+  if (got < config_layout::bytes) {
     pc_free(record);
     std::string error_line = where.error != 0 ? file_failure_line("cannot read", where)
                                               : failure_paths(where) + " holds " + std::to_string(got) +
-                                                    " bytes; a configuration has " + std::to_string(config_record_size);
+                                                    " bytes; a configuration has " + std::to_string(config_layout::bytes);
     show_error_box("Unable To Read Configuration", error_line);
     return false;
   }
-  *system_directory = field_directory(record, system_path_at, config_record_size - system_path_at - 1);
-  *message_base_directory = field_directory(record, message_base_path_at, message_base_path_room);
+  *system_directory = field_directory(record, config_layout::system_path_at, config_layout::system_path_room);
+  *message_base_directory =
+      field_directory(record, config_layout::message_base_path_at, config_layout::message_base_path_room);
   pc_free(record);
   return true;
 }

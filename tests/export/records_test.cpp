@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "export/record_encoders.h"
 #include "platform/headless_host.h"
 #include "support/temp_files.h"
 #include "test_base.h"
@@ -53,6 +55,52 @@ TEST_F(RecordsTest, HeadersDecodeLittleEndianAtTheirFixedOffsets) {
   EXPECT_EQ(text_of(h.to_name.count, h.to_name.chars), "Sysop");
   EXPECT_EQ(text_of(h.from_name.count, h.from_name.chars), "Pat");
   EXPECT_EQ(text_of(h.subject.count, h.subject.chars), "Subject line");
+}
+
+// The encoders that write test and tool bases lay the same bytes as the hand.
+TEST_F(RecordsTest, TheEncodersLayWhatTheHandLays) {
+  uint8_t by_hand[msg_header_bytes] = {};
+  const uint8_t numbers[] = {0x34, 0x82, 0x0C, 0x00, 0x0F, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x02, 0x01};
+  std::memcpy(by_hand, numbers, sizeof numbers);
+  by_hand[27] = 5;
+  std::memcpy(by_hand + 28, "09:12", 5);  // "09:12:30" cut to the time's five characters
+  by_hand[42] = 200;                      // a count written as given
+  std::memcpy(by_hand + 43, "Sysop", 5);
+  by_hand[114] = 3;
+  std::memcpy(by_hand + 115, "Re:", 3);
+  HeaderFields fields;
+  fields.number = 0x8234;
+  fields.prev_reply = 12;
+  fields.next_reply = 0x010F;
+  fields.first_block = 0xFFFF;
+  fields.block_count = 0x0102;
+  fields.time_text = {"09:12:30"};
+  fields.to_name = {"Sysop", 200};
+  fields.subject = {"Re:"};
+  uint8_t encoded[msg_header_bytes] = {};
+  encode_header(fields, encoded);
+  EXPECT_EQ(std::memcmp(encoded, by_hand, sizeof by_hand), 0);
+
+  uint8_t entry[msg_idx_entry_bytes] = {};
+  encode_index_entry(0xFFFE, 200, entry);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(entry), 3), "\xFE\xFF\xC8");
+
+  uint8_t info[msg_info_bytes] = {};
+  uint16_t active[board_count] = {};
+  active[1] = 0x0304;
+  encode_msg_info(active, info);
+  EXPECT_EQ(info[8], 0x04);
+  EXPECT_EQ(info[9], 0x03);
+  EXPECT_EQ(std::count(info, info + msg_info_bytes, 0), msg_info_bytes - 2);
+
+  uint8_t block[msg_text_block_bytes] = {};
+  encode_text_block(std::string(300, 't'), block);
+  EXPECT_EQ(block[0], 255);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block + 1), 255), std::string(255, 't'));
+
+  uint8_t board[board_record_bytes] = {};
+  encode_board_record({"Files"}, board);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(board), 7), std::string("\x05" "Files\0", 7));
 }
 
 TEST_F(RecordsTest, CountsAboveCapacityAreCutAndNulEndsAText) {

@@ -2,21 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "export/record_encoders.h"
 #include "platform/dos_file.h"
 #include "shell/message_base.h"
 
 namespace cvx::test {
 namespace {
 
-void put16(std::string* bytes, std::size_t at, unsigned value) {
-  if (bytes->size() < at + 2) bytes->resize(at + 2, '\0');
-  (*bytes)[at] = static_cast<char>(value & 0xFF);
-  (*bytes)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put_text(std::string* bytes, std::size_t at, const std::string& text) {
-  (*bytes)[at] = static_cast<char>(text.size());
-  bytes->replace(at + 1, text.size(), text);
+// Room for one more record of `size` bytes at `at` (cleared), and where it starts.
+uint8_t* record_at(std::string* bytes, std::size_t at, std::size_t size) {
+  if (bytes->size() < at + size) bytes->resize(at + size, '\0');
+  return reinterpret_cast<uint8_t*>(bytes->data() + at);
 }
 
 InFile* open_with_buffer(const std::string& path, std::size_t buffer) {
@@ -38,49 +36,43 @@ std::vector<std::string> body(std::initializer_list<const char*> lines) {
 }
 
 void TestBase::name_board(int board, const std::string& name) {
-  std::size_t at = static_cast<std::size_t>(board - 1) * 128;
-  if (board_bytes.size() < at + 128) board_bytes.resize(at + 128, '\0');
-  put_text(&board_bytes, at, name);
+  encode_board_record({name}, record_at(&board_bytes, static_cast<std::size_t>(board - 1) * board_record_bytes,
+                                        board_record_bytes));
 }
 
 void TestBase::add_index(int number, int board) {
-  std::string entry(3, '\0');
-  put16(&entry, 0, static_cast<unsigned>(number) & 0xFFFF);
-  entry[2] = static_cast<char>(board);
-  index_bytes += entry;
+  encode_index_entry(static_cast<uint16_t>(number), static_cast<uint8_t>(board),
+                     record_at(&index_bytes, index_bytes.size(), msg_idx_entry_bytes));
 }
 
 void TestBase::add_message(const TestMessage& m) {
   add_index(m.number, m.board);
   ++active[m.board - 1];
-  std::string record(187, '\0');
-  put16(&record, 0, static_cast<unsigned>(m.number) & 0xFFFF);
-  put16(&record, 2, m.prev);
-  put16(&record, 4, m.next);
-  put16(&record, 8, static_cast<unsigned>(text_bytes.size() / 256));
-  put16(&record, 10, static_cast<unsigned>(m.blocks.size()));
-  put_text(&record, 27, m.time);
-  put_text(&record, 33, m.date);
-  put_text(&record, 42, m.to);
-  put_text(&record, 78, m.from);
-  put_text(&record, 114, m.subject);
-  std::size_t at = static_cast<std::size_t>(m.number - 1) * 187;
-  if (header_bytes.size() < at + 187) header_bytes.resize(at + 187, '\0');
-  header_bytes.replace(at, 187, record);
+  HeaderFields fields;
+  fields.number = static_cast<uint16_t>(m.number);
+  fields.prev_reply = static_cast<uint16_t>(m.prev);
+  fields.next_reply = static_cast<uint16_t>(m.next);
+  fields.first_block = static_cast<uint16_t>(text_bytes.size() / msg_text_block_bytes);
+  fields.block_count = static_cast<uint16_t>(m.blocks.size());
+  fields.time_text = {m.time};
+  fields.date_text = {m.date};
+  fields.to_name = {m.to};
+  fields.from_name = {m.from};
+  fields.subject = {m.subject};
+  uint8_t* record = record_at(&header_bytes, static_cast<std::size_t>(m.number - 1) * msg_header_bytes, msg_header_bytes);
+  std::memset(record, 0, msg_header_bytes);
+  encode_header(fields, record);
   for (const std::string& block : m.blocks) {
-    std::string bytes(256, '\0');
-    bytes[0] = static_cast<char>(block.size());
-    bytes.replace(1, block.size(), block);
-    text_bytes += bytes;
+    encode_text_block(block, record_at(&text_bytes, text_bytes.size(), msg_text_block_bytes));
   }
 }
 
 void TestBase::open(const TempDir& dir) const {
-  std::string info(406, '\0');
-  for (int n = 0; n < 200; ++n) put16(&info, 6 + 2 * static_cast<std::size_t>(n), active[n]);
+  std::string info;
+  encode_msg_info(active, record_at(&info, 0, msg_info_bytes));
   info.resize(info_size);
   std::string boards = board_bytes;
-  if (boards.empty()) boards.assign(200 * 128, '\0');
+  if (boards.empty()) boards.assign(board_count * board_record_bytes, '\0');
   write_file(dir / "MESSAGES.CV", boards);
   write_file(dir / "MSGINFO.BBS", info);
   write_file(dir / "MSGIDX.BBS", index_bytes);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "export/criteria.h"
+#include "export/record_layout.h"
 #include "support/temp_files.h"
 
 namespace cvx::test {
@@ -34,8 +36,8 @@ struct TestBase {
   std::string index_bytes;   // MSGIDX.BBS
   std::string header_bytes;  // MSGHDR.BBS
   std::string text_bytes;    // MSGTXT.BBS
-  uint16_t active[200] = {};
-  std::size_t info_size = 406;  // MSGINFO.BBS is cut to this
+  uint16_t active[board_count] = {};
+  std::size_t info_size = msg_info_bytes;  // MSGINFO.BBS is cut to this
 
   void name_board(int board, const std::string& name);
   void add_index(int number, int board);  // a bare entry; counts nothing
