@@ -58,9 +58,10 @@ double now_seconds() {
 }
 
 // Runs a program with its standard streams on files (so cvx runs headless), in a
-// directory, with CV set when given; waits for it and takes its resource use.
+// directory, with CV set when given and CVX_TEXT only when given; waits for it and
+// takes its resource use.
 Run run_program(const std::vector<std::string>& argv, const std::string& cwd, const std::string& cv,
-                const std::string& stderr_path) {
+                const std::string& stderr_path, const std::string& text = "") {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -77,6 +78,8 @@ Run run_program(const std::vector<std::string>& argv, const std::string& cwd, co
     dup2(err, 2);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (!cv.empty()) setenv("CV", cv.c_str(), 1);
+    if (text.empty()) unsetenv("CVX_TEXT");
+    else setenv("CVX_TEXT", text.c_str(), 1);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -159,6 +162,7 @@ struct Case {
   long messages = 0;
   std::vector<Run> runs;
   std::string output_dir;  // emptied before every run
+  std::string text = "";   // CVX_TEXT
 };
 
 // Every run writes new files: emptying files left by the run before would add the
@@ -176,7 +180,7 @@ void empty_directory(const std::string& dir) {
 
 Run run_case(const Case& c, const std::string& stderr_path) {
   if (!c.output_dir.empty()) empty_directory(c.output_dir);
-  return run_program(c.argv, c.cwd, c.cv, stderr_path);
+  return run_program(c.argv, c.cwd, c.cv, stderr_path, c.text);
 }
 
 void check_run(const Case& c, const Run& run, const std::string& stderr_path) {
@@ -383,7 +387,14 @@ int main(int argc, char** argv) {
                      {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, dir, b.dir, b.messages, {}, dir});
   }
 
-  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &multi, &empty};
+  std::string utf8_dir = work + "/out-utf8";
+  make_directory(utf8_dir);
+  Case utf8 = single;
+  utf8.name = "single file in UTF-8";
+  utf8.cwd = utf8.output_dir = utf8_dir;
+  utf8.text = "utf8";
+
+  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8, &multi, &empty};
   for (Case& c : scale) cases.push_back(&c);
   std::string base_single_dir = work + "/out-baseline", base_multi_dir = work + "/out-baseline-multi";
   Case base_single{"baseline single file", single.argv, base_single_dir, largest.dir, largest.messages, {},
@@ -425,6 +436,7 @@ int main(int argc, char** argv) {
   print_row(pattern, output_bytes);
   print_row(small_pattern, output_bytes);
   print_row(single, output_bytes);
+  print_row(utf8, file_size(utf8_dir + "/ALL.TXT"));
   print_row(multi, multi_bytes);
   print_row(empty, 0);
   if (!baseline.empty()) {
@@ -445,6 +457,8 @@ int main(int argc, char** argv) {
   std::printf("single file / floor   %5.2f x   (target 4.0 x: %s)\n", single_ratio, verdict(single_ratio <= 4.0));
   std::printf("per board / floor     %5.2f x   (target 5.0 x: %s)\n", multi_ratio, verdict(multi_ratio <= 5.0));
   std::printf("per board / single    %5.2f x\n", median_ratio(multi, single));
+  double utf8_ratio = median_ratio(utf8, single);
+  std::printf("UTF-8 / single        %5.2f x   (target 1.3 x: %s)\n", utf8_ratio, verdict(utf8_ratio <= 1.3));
   std::printf("reads and writes alone / floor %5.2f x: the export's own system calls, without formatting\n",
               median_ratio(pattern, floor_case));
   std::printf("the same with the small buffers / floor %5.2f x\n\n", median_ratio(small_pattern, floor_case));

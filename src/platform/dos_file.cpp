@@ -341,19 +341,42 @@ void put_bytes(OutFile* f, const char* data, std::size_t n) {
   }
 }
 
+// The length of the run of bytes from text on that UTF-8 keeps as they are: below
+// 0x80 and not CR. Eight bytes at a time while it can.
+std::size_t same_in_utf8(const char* text, std::size_t n) {
+  constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080, crs = ones * '\r';
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    uint64_t cr = word ^ crs;
+    if (((word | ((cr - ones) & ~cr)) & highs) != 0) break;
+  }
+  while (at < n && static_cast<uint8_t>(text[at]) < 0x80 && text[at] != '\r') ++at;
+  return at;
+}
+
 // The UTF-8 form of code page 437 text: the same as iconv from CP437 and then
 // tr -d '\r' make of it.
 void put_as_utf8(OutFile* f, const char* text, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    auto byte = static_cast<uint8_t>(text[i]);
-    if (byte == '\r') continue;
-    const Utf8Form& form = utf8_form_of(byte);
-    if (f->buffer_size - f->used < form.length) {
-      put_bytes(f, form.bytes, form.length);
-      continue;
+  const char* end = text + n;
+  while (text < end) {
+    std::size_t same = same_in_utf8(text, static_cast<std::size_t>(end - text));
+    put_bytes(f, text, same);
+    text += same;
+    // Then the bytes that change (a separator line is 79 of them), each copied as
+    // its whole form while the buffer has room for one.
+    for (; text < end && (static_cast<uint8_t>(*text) >= 0x80 || *text == '\r'); ++text) {
+      if (*text == '\r') continue;
+      const Utf8Form& form = utf8_form_of(static_cast<uint8_t>(*text));
+      if (f->buffer_size - f->used < sizeof form.bytes) out_flush(f);
+      if (f->buffer_size < sizeof form.bytes) {
+        put_bytes(f, form.bytes, form.length);
+        continue;
+      }
+      std::memcpy(f->buffer + f->used, form.bytes, sizeof form.bytes);
+      f->used += form.length;
     }
-    std::memcpy(f->buffer + f->used, form.bytes, form.length);
-    f->used += form.length;
   }
 }
 
