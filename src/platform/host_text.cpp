@@ -1,6 +1,7 @@
 #include "platform/host_text.h"
 
 #include <langinfo.h>
+
 #include <climits>
 #include <clocale>
 #include <cstring>
@@ -15,6 +16,10 @@ bool names_utf8(const char* codeset) {
   return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
+// The code page 437 byte of a character: ASCII as itself, else from the upper half;
+// -1 when the code page has no such character.
+int cp437_byte_for(int32_t c) { return c < 0x80 ? c : cp437_upper_byte_for(static_cast<char32_t>(c)); }
+
 }  // namespace
 
 int cp437_from_utf8(const char* text, std::string* cp437) {
@@ -27,7 +32,7 @@ int cp437_from_utf8(const char* text, std::string* cp437) {
       result = -2;
       break;
     }
-    int byte = c < 0x80 ? c : cp437_upper_byte_for(static_cast<char32_t>(c));
+    int byte = cp437_byte_for(c);
     if (byte < 0) result = -1;
     out += static_cast<char>(byte);
   }
@@ -42,7 +47,7 @@ std::string cp437_shown_for(const char* host_text) {
   for (const char* at = host_text; at < end;) {
     int32_t c = next_utf8_char(&at, end);
     if (c < 0) ++at;
-    int byte = c < 0 ? -1 : c < 0x80 ? c : cp437_upper_byte_for(static_cast<char32_t>(c));
+    int byte = c < 0 ? -1 : cp437_byte_for(c);
     out += byte < 0 ? '?' : static_cast<char>(byte);
   }
   return out;
