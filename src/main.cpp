@@ -4,6 +4,7 @@
 // (every box with CVX_TRANSCRIPT=all). --help and --version come before all that.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,10 @@ bool take_transcript_setting() {
 
 int main(int argc, char** argv) {
   cvx::end_run_when_new_fails();
+  // A write that fails (a pipe whose reader has gone, a file past `ulimit -f`) is
+  // reported like any other failed write, instead of ending the run without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   int answered = cvx::answer_information_request(argc, argv);
   if (answered >= 0) return answered;
   cvx::take_operator_locale();

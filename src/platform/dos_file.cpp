@@ -14,6 +14,7 @@
 #include "platform/dos_path.h"
 #include "platform/files_read.h"
 #include "platform/host.h"
+#include "platform/open_for_writing.h"
 #include "platform/pc.h"
 
 namespace cvx {
@@ -112,7 +113,7 @@ int open_output(const std::string& path) {
   int fd;
   if (::stat(path.c_str(), &st) == 0) {
     if (is_file_read(st)) return open_refused;
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    fd = open_for_writing(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? open_again : open_failed;
   } else {
     if (errno != ENOENT) return open_failed;
@@ -121,7 +122,7 @@ int open_output(const std::string& path) {
     // entry that open creates through: the name the operator gave is the link.
     struct stat link;
     int exclusive = ::lstat(path.c_str(), &link) == 0 ? 0 : O_EXCL;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = open_for_writing(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == EEXIST ? open_again : open_failed;
   }
   if (is_file_read(fd)) {

@@ -135,6 +135,25 @@ void take_new_size() {
   }
 }
 
+// TERM as it may be shown in a reason: bytes other than printable ASCII written as
+// \xNN, so that a hostile value cannot reach the terminal raw.
+std::string visible_term(const char* term) {
+  std::string shown;
+  for (const char* at = term; *at; ++at) {
+    auto byte = static_cast<unsigned char>(*at);
+    if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      shown += static_cast<char>(byte);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
@@ -162,7 +181,7 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     remove_terminal_signals();
-    *reason = "the terminal type \"" + std::string(term) + "\" is not known here" + without;
+    *reason = "the terminal type \"" + visible_term(term) + "\" is not known here" + without;
     return -1;
   }
   set_term(s.screen);
@@ -173,7 +192,7 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
     delscreen(s.screen);
     s.screen = nullptr;
     remove_terminal_signals();
-    if (cannot_place_cursor) *reason = "the terminal \"" + std::string(term) + "\" cannot place the cursor" + without;
+    if (cannot_place_cursor) *reason = "the terminal \"" + visible_term(term) + "\" cannot place the cursor" + without;
     return -1;
   }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);  // Esc answers at once

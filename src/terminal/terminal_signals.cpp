@@ -9,9 +9,22 @@
 namespace cvx {
 namespace {
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action ends the process, beside the crash signals below and
+// the real-time signals: each puts the terminal back, then ends the process by its
+// own default action. SIGPIPE and SIGXFSZ are ignored for the whole run instead, so
+// that the write they stand for fails and is reported.
+constexpr int fixed_ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGSYS, SIGTRAP, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Raised by the kernel for a faulting instruction (or by abort): whoever handled them
+// before us (the default, a sanitizer, a debugger's helper) gets them next.
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int max_signal = 65;
 
 struct SignalState {
   int fd = -1;
@@ -21,11 +34,19 @@ struct SignalState {
   termios program_modes{};
   char leave[512] = {};
   char enter[512] = {};
-  struct sigaction previous[max_signal] = {};
-  bool installed[max_signal] = {};
+  sigset_t blocked_while_handling{};
+  struct sigaction previous[NSIG] = {};
+  struct sigaction ours[NSIG] = {};
+  bool installed[NSIG] = {};
 };
 
 SignalState state;
+
+template <typename Visit>
+void for_each_ending_signal(Visit visit) {
+  for (int s : fixed_ending_signals) visit(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) visit(s);
+}
 
 void write_all(const char* bytes) {
   std::size_t left = std::strlen(bytes);
@@ -50,7 +71,8 @@ void on_ending_signal(int signal_number) {
   int saved_errno = errno;
   restore_terminal();
   state.armed = 0;
-  // The signal's own action now ends the process, so the shell sees why it ended.
+  // The signal's own action now ends the process, so the shell sees why it ended
+  // (status 128 + n). It is blocked until this handler returns.
   struct sigaction fallback{};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -59,13 +81,14 @@ void on_ending_signal(int signal_number) {
   raise(signal_number);
 }
 
-void on_crash_signal(int signal_number) {
+void on_crash_signal(int signal_number, siginfo_t* info, void*) {
   restore_terminal();
   state.armed = 0;
-  // Whatever handled the fault before us (the default, or a sanitizer) takes over
-  // when this handler returns and the signal is delivered again.
   sigaction(signal_number, &state.previous[signal_number], nullptr);
-  raise(signal_number);
+  // A fault of the instruction itself happens again as soon as this handler returns,
+  // now with the handler before us and the real fault address; a signal sent by
+  // kill or abort has to be sent again.
+  if (info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
 void on_stop(int) {
@@ -95,14 +118,30 @@ void on_stop(int) {
 
 void on_continue(int) { state.redraw = 1; }
 
-void install(int signal_number, void (*handler)(int)) {
+void install(int signal_number, struct sigaction action) {
+  action.sa_mask = state.blocked_while_handling;
+  action.sa_flags |= SA_RESTART;
+  if (sigaction(signal_number, &action, &state.previous[signal_number]) != 0) return;
+  state.ours[signal_number] = action;
+  state.installed[signal_number] = true;
+}
+
+// A signal is taken only while it has its default action: one ignored by whoever
+// started us stays ignored (nohup, background jobs), and one with a handler already
+// (a profiler's SIGPROF) is not ours to take.
+void install_if_default(int signal_number, void (*handler)(int)) {
+  struct sigaction current{};
+  if (sigaction(signal_number, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
   struct sigaction action{};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int s : ending_signals) sigaddset(&action.sa_mask, s);
-  sigaddset(&action.sa_mask, SIGTSTP);
-  action.sa_flags = SA_RESTART;
-  if (sigaction(signal_number, &action, &state.previous[signal_number]) == 0) state.installed[signal_number] = true;
+  install(signal_number, action);
+}
+
+bool is_ours(const struct sigaction& current, const struct sigaction& ours) {
+  if ((current.sa_flags & SA_SIGINFO) != (ours.sa_flags & SA_SIGINFO)) return false;
+  if (ours.sa_flags & SA_SIGINFO) return current.sa_sigaction == ours.sa_sigaction;
+  return current.sa_handler == ours.sa_handler;
 }
 
 }  // namespace
@@ -111,18 +150,20 @@ void install_terminal_signals(int tty_fd) {
   state.fd = tty_fd;
   state.armed = 0;
   state.redraw = 0;
-  for (int s : ending_signals) {
-    // A signal ignored by whoever started us stays ignored (nohup, background jobs).
-    struct sigaction current{};
-    sigaction(s, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) continue;
-    install(s, on_ending_signal);
+  // One ending signal at a time, and no stop in the middle of one.
+  sigemptyset(&state.blocked_while_handling);
+  for_each_ending_signal([](int s) { sigaddset(&state.blocked_while_handling, s); });
+  sigaddset(&state.blocked_while_handling, SIGTSTP);
+
+  for_each_ending_signal([](int s) { install_if_default(s, on_ending_signal); });
+  for (int s : crash_signals) {
+    struct sigaction action{};
+    action.sa_sigaction = on_crash_signal;
+    action.sa_flags = SA_SIGINFO;
+    install(s, action);
   }
-  for (int s : crash_signals) install(s, on_crash_signal);
-  struct sigaction current{};
-  sigaction(SIGTSTP, nullptr, &current);
-  if (current.sa_handler != SIG_IGN) install(SIGTSTP, on_stop);
-  install(SIGCONT, on_continue);
+  install_if_default(SIGTSTP, on_stop);
+  install_if_default(SIGCONT, on_continue);
 }
 
 void arm_terminal_signals(const termios& shell_modes, const termios& program_modes, const char* leave_bytes,
@@ -137,10 +178,15 @@ void arm_terminal_signals(const termios& shell_modes, const termios& program_mod
 
 void remove_terminal_signals() {
   state.armed = 0;
-  for (int s = 0; s < max_signal; ++s) {
+  for (int s = 1; s < NSIG; ++s) {
     if (!state.installed[s]) continue;
-    sigaction(s, &state.previous[s], nullptr);
     state.installed[s] = false;
+    // A handler installed after ours (or the one before ours, put back by a crash)
+    // stays where it is.
+    struct sigaction current{};
+    if (sigaction(s, nullptr, &current) == 0 && is_ours(current, state.ours[s])) {
+      sigaction(s, &state.previous[s], nullptr);
+    }
   }
 }
 
