@@ -1,0 +1,239 @@
+// Where the built cvx meets Unix pipes and limits: a reader that quits, a standard
+// error nobody reads, a file size limit and a FIFO that nobody opens. Each ends in the
+// program's own boxes and exit status, never in a signal or a hang.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/temp_files.h"
+#include "support/transcript.h"
+
+namespace cvx {
+namespace {
+
+using test::cvx_binary;
+using test::read_file;
+using test::TempDir;
+
+const std::string write_error = test::error_box("Unable To Write Output File");
+const std::string create_error = test::error_box("Unable To Create Output File");
+
+struct Ended {
+  int status = -1;  // as from waitpid; -1 when the run had to be killed
+  std::string err;
+};
+
+bool exited_with(const Ended& run, int code) { return run.status >= 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == code; }
+
+std::string how_it_ended(const Ended& run) {
+  if (run.status < 0) return "still running after the deadline";
+  if (WIFSIGNALED(run.status)) return std::string("killed by ") + strsignal(WTERMSIG(run.status));
+  return "exit status " + std::to_string(WEXITSTATUS(run.status));
+}
+
+class PipesAndLimits : public testing::Test {
+ protected:
+  TempDir dir;
+  std::string base;
+  std::string reference;  // what EXPORT -B * writes into a plain file
+
+  void SetUp() override {
+    base = dir / "bbs";
+    // Far more text than a pipe holds, on three boards.
+    test::RunResult made = test::run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "400", "--boards", "3",
+                                                                       "--text-bytes", "600000", base});
+    ASSERT_EQ(made.status, 0) << made.err;
+    test::RunResult plain = test::run_binary(cvx_binary, {"EXPORT", "-B", "*", "-OUT", dir / "REFERENCE.TXT"},
+                                             {{"CV", base.c_str()}});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    reference = read_file(dir / "REFERENCE.TXT");
+    ASSERT_GT(reference.size(), 400000u);
+  }
+
+  // cvx EXPORT -B * with the options, from the test's directory; standard input is
+  // /dev/null, standard output and error go to the descriptors given (-1: a file).
+  // `shell` runs it through sh -c with that text before it. Killed after 20 s.
+  Ended run(const std::vector<std::string>& options, int out_fd = -1, int err_fd = -1, const std::string& shell = "") {
+    std::string err_path = dir / "stderr";
+    std::vector<std::string> args;
+    if (!shell.empty()) args = {"/bin/sh", "-c", shell + " && exec \"$0\" \"$@\""};
+    args.insert(args.end(), {cvx_binary, "EXPORT", "-B", "*"});
+    args.insert(args.end(), options.begin(), options.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.path.c_str()) != 0) _exit(126);
+      setenv("CV", base.c_str(), 1);
+      setenv("CVX_TRANSCRIPT", "all", 1);
+      int in = open("/dev/null", O_RDONLY);
+      if (out_fd < 0) out_fd = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err_fd < 0) err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out_fd < 0 || err_fd < 0) _exit(126);
+      dup2(in, 0);
+      dup2(out_fd, 1);
+      dup2(err_fd, 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    Ended ended;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid, &ended.status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ended.status = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (err_fd < 0) ended.err = read_file(err_path);
+    return ended;
+  }
+
+  bool is_prefix_of_reference(const std::string& bytes) const { return reference.compare(0, bytes.size(), bytes) == 0; }
+};
+
+// Reads the FIFO (opened when the writer comes) on a thread: after `delay_ms`, up to
+// `limit` bytes (0: to the end), then closes it.
+struct FifoReader {
+  std::string got;
+  std::thread thread;
+  std::string path;
+  FifoReader(const std::string& fifo, int delay_ms, std::size_t limit) : path(fifo) {
+    thread = std::thread([this, delay_ms, limit] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      int fd = open(path.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((limit == 0 || got.size() < limit) && (n = read(fd, buffer, sizeof buffer)) > 0) {
+        got.append(buffer, static_cast<std::size_t>(n));
+      }
+      close(fd);
+    });
+  }
+  // A reader still waiting for a writer (the run never opened the FIFO) is let go.
+  void finish() {
+    if (!thread.joinable()) return;
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    thread.join();
+  }
+  ~FifoReader() { finish(); }
+};
+
+TEST_F(PipesAndLimits, AReaderThatQuitsIsAWriteFailure) {
+  const struct {
+    const char* name;
+    bool to_standard_output;  // -OUT /dev/stdout, a pipe; else -OUT a FIFO
+  } cases[] = {{"a FIFO", false}, {"standard output, a pipe", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string fifo = dir / "OUT.FIFO";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Ended ended;
+    std::string got;
+    if (c.to_standard_output) {
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      // Like `cvx ... | head -c 100`.
+      std::thread reader([&] {
+        char buffer[100];
+        ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n > 0) got.assign(buffer, static_cast<std::size_t>(n));
+        close(ends[0]);
+      });
+      ended = run({"-OUT", "/dev/stdout"}, ends[1]);
+      close(ends[1]);
+      reader.join();
+    } else {
+      FifoReader reader(fifo, 0, 100);
+      ended = run({"-OUT", "OUT.FIFO"});
+      reader.finish();
+      got = reader.got;
+    }
+    EXPECT_TRUE(exited_with(ended, 1)) << how_it_ended(ended);
+    EXPECT_EQ(ended.err, test::notices() + write_error);
+    EXPECT_FALSE(got.empty());
+    EXPECT_TRUE(is_prefix_of_reference(got));
+    unlink(fifo.c_str());
+  }
+}
+
+TEST_F(PipesAndLimits, AStandardErrorNobodyReadsChangesNothing) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);  // every line of every box fails to be written
+  Ended ended = run({"-OUT", "ALL.TXT"}, -1, ends[1]);
+  close(ends[1]);
+  EXPECT_TRUE(exited_with(ended, 0)) << how_it_ended(ended);
+  EXPECT_EQ(read_file(dir / "ALL.TXT"), reference);
+}
+
+TEST_F(PipesAndLimits, AFileSizeLimitIsAWriteFailure) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* file;
+  } cases[] = {
+      {"one file", {"-OUT", "ALL.TXT"}, "ALL.TXT"},
+      {"one file per board", {"-MULTIPLE", "-OUT", "ALL.TXT"}, "ALL001.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ended ended = run(c.options, -1, -1, "ulimit -f 16");
+    EXPECT_TRUE(exited_with(ended, 1)) << how_it_ended(ended);
+    EXPECT_EQ(ended.err, test::notices() + write_error);
+    // What was written before the limit stays.
+    std::string kept = read_file(dir / c.file);
+    EXPECT_GE(kept.size(), 16u * 512);
+    EXPECT_LT(kept.size(), reference.size());
+    EXPECT_TRUE(is_prefix_of_reference(kept));
+  }
+}
+
+TEST_F(PipesAndLimits, AFifoWithoutAReaderIsWaitedOnBriefly) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* fifo;
+    int reader_delay_ms;  // -1: no reader ever
+    int status;
+  } cases[] = {
+      {"no reader", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", -1, 1},
+      {"no reader for a board's file", {"-MULTIPLE", "-OUT", "OUT.TXT"}, "OUT001.TXT", -1, 1},
+      {"a reader already waiting", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 0, 0},
+      {"a reader that comes late", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 500, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string fifo = dir / c.fifo;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Ended ended;
+    if (c.reader_delay_ms < 0) {
+      ended = run(c.options);
+    } else {
+      FifoReader reader(fifo, c.reader_delay_ms, 0);
+      ended = run(c.options);
+      reader.finish();
+      EXPECT_EQ(reader.got, reference);
+    }
+    EXPECT_TRUE(exited_with(ended, c.status)) << how_it_ended(ended);
+    EXPECT_EQ(ended.err, test::notices() + (c.status == 0 ? test::success_box : create_error));
+    unlink(fifo.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace cvx
