@@ -17,6 +17,7 @@
 #include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "terminal/terminal_host.h"
+#include "host_child.h"
 #include "pty_child.h"
 #include "support/latin1_locale.h"
 #include "support/run_binary.h"
@@ -25,38 +26,16 @@
 namespace cvx {
 namespace {
 
+using test::is_sane;
+using test::put;
 using test::PtyChild;
 using test::PtyOptions;
-
-void put(int column, int row, const std::string& text, uint8_t attribute = 7) {
-  uint8_t* cells = video_memory();
-  int columns = bda_get16(bda::columns);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::size_t at = (static_cast<std::size_t>(row) * columns + column + i) * 2;
-    cells[at] = static_cast<uint8_t>(text[i]);
-    cells[at + 1] = attribute;
-  }
-}
+using test::sleep_ms;
+using test::start_host_or_exit;
+using test::terminal_modes;
+using test::wait_like_a_box;
 
 std::string glyphs(const std::string& cp437) { return cp437_to_utf8(cp437.c_str()); }
-
-// What a message box does while it waits: the clock and the keyboard, again and again.
-int wait_like_a_box() {
-  for (;;) {
-    read_tick_count();
-    keyboard_check(nullptr);
-  }
-}
-
-// Starts the host in the child; a child that cannot start it ends with 90.
-void start_host_or_exit() {
-  headless_reset();
-  std::string reason;
-  if (terminal_host_start(&reason) != 0) {
-    test::child_report("no host: " + reason);
-    _exit(90);
-  }
-}
 
 // Inside the child: each BIOS entry read, as four hex digits, up to Enter's.
 void report_keys_until_enter() {
@@ -68,19 +47,6 @@ void report_keys_until_enter() {
     if (entry == 0x1C0D) break;
   }
 }
-
-void sleep_ms(long ms) {
-  timespec pause{ms / 1000, ms % 1000 * 1000000};
-  nanosleep(&pause, nullptr);
-}
-
-termios terminal_modes(const PtyChild& child) {
-  termios modes{};
-  tcgetattr(child.master, &modes);
-  return modes;
-}
-
-bool is_sane(const termios& modes) { return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO); }
 
 // Bytes of the output that are neither printable, UTF-8, nor the few control bytes
 // a terminal's own sequences are made of.
@@ -261,59 +227,6 @@ TEST_F(TerminalPty, KeysStillWaitingAtTheEndNeverReachTheShell) {
   ASSERT_TRUE(test::pty_finish(&child));
 }
 
-TEST_F(TerminalPty, EndingSignalsPutTheTerminalBack) {
-  const struct {
-    int signal_number;
-    const char* term;
-    const char* leave;  // part of what puts the terminal back
-  } cases[] = {
-      {SIGINT, "xterm-256color", "\x1b[?1049l"},
-      {SIGTERM, "xterm-256color", "\x1b[?1049l"},
-      {SIGHUP, "screen-256color", "\x1b[?1049l"},
-      {SIGQUIT, "xterm-256color", "\x1b[?1049l"},
-      {SIGTERM, "vt100", "\x1b[m\x0f\x1b[?1l\x1b>"},  // its padding is for curses alone
-  };
-  for (const auto& c : cases) {
-    int signal_number = c.signal_number;
-    SCOPED_TRACE(std::string(strsignal(signal_number)) + " on " + c.term);
-    PtyChild run;
-    PtyOptions options;
-    options.term = c.term;
-    ASSERT_TRUE(test::pty_start(&run, options, [] {
-      start_host_or_exit();
-      put(30, 12, "WAITING");
-      return wait_like_a_box();
-    }));
-    ASSERT_TRUE(test::pty_read_until(&run, "WAITING"));
-    EXPECT_FALSE(is_sane(terminal_modes(run)));
-    std::size_t before = run.out.size();
-    kill(run.pid, signal_number);
-    ASSERT_TRUE(test::pty_finish(&run));
-    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number);
-    std::string after = run.out.substr(before);
-    EXPECT_NE(after.find(c.leave), std::string::npos) << testing::PrintToString(after);
-    EXPECT_EQ(after.find("$<"), std::string::npos) << testing::PrintToString(after);
-    EXPECT_TRUE(is_sane(terminal_modes(run)));
-    test::pty_close(&run);
-  }
-}
-
-TEST_F(TerminalPty, ACrashPutsTheTerminalBackFirst) {
-  ASSERT_TRUE(test::pty_start(&child, {}, [] {
-    start_host_or_exit();
-    put(30, 12, "WAITING");
-    keyboard_check(nullptr);
-    raise(SIGSEGV);
-    return 0;
-  }));
-  ASSERT_TRUE(test::pty_finish(&child));
-  EXPECT_FALSE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
-  std::size_t shown = child.out.find("WAITING");
-  ASSERT_NE(shown, std::string::npos);
-  EXPECT_NE(child.out.find("\x1b[?1049l", shown), std::string::npos);
-  EXPECT_TRUE(is_sane(terminal_modes(child)));
-}
-
 TEST_F(TerminalPty, AStopGivesTheTerminalBackAndTheScreenIsDrawnAgain) {
   ASSERT_TRUE(test::pty_start(&child, {}, [] {
     start_host_or_exit();
@@ -409,12 +322,20 @@ TEST_F(TerminalPty, AFlushSendsWhatChangedOnly) {
 }
 
 TEST_F(TerminalPty, AnUndrivableTerminalGivesAReason) {
-  const char* terms[] = {"no-such-terminal-type", "dumb"};
-  for (const char* term : terms) {
-    SCOPED_TRACE(term);
+  const struct {
+    const char* term;
+    const char* shown;  // as the reason quotes it
+  } cases[] = {
+      {"no-such-terminal-type", "\"no-such-terminal-type\""},
+      {"dumb", "\"dumb\""},
+      // A hostile TERM never reaches the terminal raw.
+      {"x\x1b]0;owned\x07\x9b\\", "\"x\\x1b]0;owned\\x07\\x9b\\\\\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.term)));
     PtyChild run;
     PtyOptions options;
-    options.term = term;
+    options.term = c.term;
     ASSERT_TRUE(test::pty_start(&run, options, [] {
       headless_reset();
       std::string reason;
@@ -425,7 +346,9 @@ TEST_F(TerminalPty, AnUndrivableTerminalGivesAReason) {
     std::string reason = test::pty_next_report(&run);
     ASSERT_TRUE(test::pty_finish(&run));
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 7);
-    EXPECT_NE(reason.find(term), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.shown), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\x1b'), std::string::npos) << testing::PrintToString(reason);
+    EXPECT_EQ(run.out.find("\x1b]0;owned"), std::string::npos) << testing::PrintToString(run.out);
     EXPECT_TRUE(is_sane(terminal_modes(run)));
     test::pty_close(&run);
   }
@@ -534,11 +457,7 @@ end
   std::string cv = dir.path + "/bbs";
   std::string out_dir = dir.path;
   ASSERT_TRUE(test::pty_start(&child, {}, [cv, out_dir] {
-    if (chdir(out_dir.c_str()) != 0) return 91;
-    setenv("CV", cv.c_str(), 1);
-    const char* argv[] = {test::cvx_binary.c_str(), "EXPORT", "-MULTIPLE", "-B", "1;2", "-OUT", "m.txt", nullptr};
-    execv(argv[0], const_cast<char**>(argv));
-    return 92;
+    return test::exec_cvx(out_dir, cv, {"EXPORT", "-MULTIPLE", "-B", "1;2", "-OUT", "m.txt"});
   }));
   ASSERT_TRUE(test::pty_read_until(&child, "Public Beta Release"));
   test::pty_type(&child, " ");
