@@ -77,7 +77,8 @@ struct OutFile {
 // Creates a DOS path for writing, emptying an existing file; nullptr on failure, for
 // a name whose spelling is ambiguous (dos_path.h), and for a file this run has opened
 // for reading (files_read.h), which is never opened for writing. What is refused is
-// left untouched; last_open_failure() then says why.
+// left untouched; last_open_failure() then says why. A FIFO without a reader is
+// waited on briefly (open_for_writing.h).
 OutFile* out_create(const char* dos_path);
 // Writes what is pending, then gives the file a full buffer of this size taken from
 // the heap. On no memory the file keeps the buffer it had; returns 0 or -1.

@@ -1,6 +1,7 @@
 // What the tests of the terminal host do inside a pty child (pty_child.h), and how
 // they look at the terminal it leaves behind.
 #pragma once
+#include <gtest/gtest.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -10,6 +11,15 @@
 #include "pty_child.h"
 
 namespace cvx::test {
+
+// A test with one pty child, ended and closed at the end, on a fresh headless host
+// that writes no transcript.
+class PtyTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override { pty_close(&child); }
+  PtyChild child;
+};
 
 // Writes text into video memory of page 0 at a 0-based column and row.
 void put(int column, int row, const std::string& text, uint8_t attribute = 7);

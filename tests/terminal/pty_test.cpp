@@ -71,15 +71,7 @@ std::string stray_control_bytes(const std::string& out) {
   return stray;
 }
 
-class TerminalPty : public testing::Test {
- protected:
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
-  void TearDown() override { test::pty_close(&child); }
-  PtyChild child;
-};
+using TerminalPty = test::PtyTest;
 
 const char hostile_text[] = "name\x1b]0;owned\x07\x1b[2J\x9b" "31m\x90\x7f!";
 

@@ -47,15 +47,7 @@ int64_t now_ms() {
       .count();
 }
 
-class SignalsPty : public testing::Test {
- protected:
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
-  void TearDown() override { test::pty_close(&child); }
-  PtyChild child;
-};
+using SignalsPty = test::PtyTest;
 
 TEST_F(SignalsPty, EverySignalThatEndsARunGivesTheTerminalBackFirst) {
   struct Case {
