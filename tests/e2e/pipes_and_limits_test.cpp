@@ -137,7 +137,11 @@ TEST_F(PipesAndLimits, AReaderThatQuitsIsAWriteFailure) {
   const struct {
     const char* name;
     bool to_standard_output;  // -OUT /dev/stdout, a pipe; else -OUT a FIFO
-  } cases[] = {{"a FIFO", false}, {"standard output, a pipe", true}};
+    const char* told;         // the line on standard error once the box is shown
+  } cases[] = {
+      {"a FIFO", false, "cvx: cannot write the output file OUT.FIFO: Broken pipe\n"},
+      {"standard output, a pipe", true, "cvx: cannot write the output file /dev/stdout: Broken pipe\n"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string fifo = dir / "OUT.FIFO";
@@ -164,7 +168,7 @@ TEST_F(PipesAndLimits, AReaderThatQuitsIsAWriteFailure) {
       got = reader.got;
     }
     EXPECT_TRUE(exited_with(ended, 1)) << how_it_ended(ended);
-    EXPECT_EQ(ended.err, test::notices() + write_error);
+    EXPECT_EQ(ended.err, test::notices() + write_error + c.told);
     EXPECT_FALSE(got.empty());
     EXPECT_TRUE(is_prefix_of_reference(got));
     unlink(fifo.c_str());
@@ -194,7 +198,8 @@ TEST_F(PipesAndLimits, AFileSizeLimitIsAWriteFailure) {
     SCOPED_TRACE(c.name);
     Ended ended = run(c.options, -1, -1, "ulimit -f 16");
     EXPECT_TRUE(exited_with(ended, 1)) << how_it_ended(ended);
-    EXPECT_EQ(ended.err, test::notices() + write_error);
+    EXPECT_EQ(ended.err, test::notices() + write_error + "cvx: cannot write the output file " + c.file +
+                             ": File too large\n");
     // What was written before the limit stays.
     std::string kept = read_file(dir / c.file);
     EXPECT_GE(kept.size(), 16u * 512);
@@ -210,11 +215,14 @@ TEST_F(PipesAndLimits, AFifoWithoutAReaderIsWaitedOnBriefly) {
     const char* fifo;
     int reader_delay_ms;  // -1: no reader ever
     int status;
+    const char* told;  // after the create error
   } cases[] = {
-      {"no reader", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", -1, 1},
-      {"no reader for a board's file", {"-MULTIPLE", "-OUT", "OUT.TXT"}, "OUT001.TXT", -1, 1},
-      {"a reader already waiting", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 0, 0},
-      {"a reader that comes late", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 500, 0},
+      {"no reader", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", -1, 1,
+       "cvx: cannot create the output file OUT.FIFO: No such device or address\n"},
+      {"no reader for a board's file", {"-MULTIPLE", "-OUT", "OUT.TXT"}, "OUT001.TXT", -1, 1,
+       "cvx: cannot create board 1's output file OUT001.TXT: No such device or address\n"},
+      {"a reader already waiting", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 0, 0, ""},
+      {"a reader that comes late", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 500, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,7 +238,7 @@ TEST_F(PipesAndLimits, AFifoWithoutAReaderIsWaitedOnBriefly) {
       EXPECT_EQ(reader.got, reference);
     }
     EXPECT_TRUE(exited_with(ended, c.status)) << how_it_ended(ended);
-    EXPECT_EQ(ended.err, test::notices() + (c.status == 0 ? test::success_box : create_error));
+    EXPECT_EQ(ended.err, test::notices() + (c.status == 0 ? test::success_box : create_error) + c.told);
     unlink(fifo.c_str());
   }
 }
