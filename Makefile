@@ -1,8 +1,16 @@
-# Thin front door over CMake: `make`, `make test`, `make run`.
+# Thin front door over CMake: `make`, `make test`, `make run`, `make install`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Where `make install` puts cvx, its manual page and its documents; DESTDIR in front
+# of it for a staging directory (packaging).
+PREFIX ?= /usr/local
+DESTDIR ?=
+# The build of what is installed: cvx alone, without the tests and what they need.
+INSTALL_BUILD = build-install
+# Only what is worth reading: no "Entering directory" from the make below cmake.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test run install clean test-asan bench fuzz
+.PHONY: all build test run install uninstall clean test-asan bench fuzz
 
 all: build
 
@@ -11,13 +19,24 @@ build:
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
 	@tools/run-sample.sh $(BUILD)
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+install:
+	@cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target cvx
+	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
+
+# Removes what `make install` put there (the same PREFIX and DESTDIR), as its
+# manifest lists it.
+uninstall:
+	@if [ ! -f $(INSTALL_BUILD)/install_manifest.txt ]; then echo "nothing installed from here" >&2; exit 1; fi
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done < $(INSTALL_BUILD)/install_manifest.txt
+	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/cvx" 2>/dev/null || true
+	@rm -f $(INSTALL_BUILD)/install_manifest.txt
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # stopping at the first report, with leak checking on. Every report aborts: left to
@@ -26,7 +45,7 @@ install: build
 test-asan:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
+	@cd build-asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 

@@ -1,7 +1,7 @@
 // cvx_bench: times the export of the largest message base against the raw I/O floor.
 //
 //   cvx_bench --cvx PATH --mkbase PATH --floor PATH --work DIR [--rounds N] [--no-terminal]
-//             [--baseline PATH]
+//             [--baseline PATH] [--idle-only]
 //
 // --baseline names another build of cvx (say, before a change) that runs in the same
 // rounds, so that the two are compared under the same conditions.
@@ -13,7 +13,12 @@
 // the medians of the ratios within each round.
 //
 // Internal: cvx_bench --time-child RESULT_FILE PROGRAM ARGS... runs the program on the
-// terminal it was given and writes its wall time and peak memory into RESULT_FILE.
+// terminal it was given and writes its wall time, peak memory, exit status and the
+// monotonic time it ended into RESULT_FILE (and its process id into RESULT_FILE.pid
+// while it runs).
+//
+// Last, a box waiting in tmux: wake-ups a second and CPU while the general help waits,
+// and how soon a key ends it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -240,11 +245,19 @@ int time_child(int argc, char** argv) {
     execv(argv[3], argv + 3);
     _exit(127);
   }
+  std::string pid_file = std::string(argv[2]) + ".pid";
+  if (!write_text(pid_file + ".part", std::to_string(pid) + "\n") || rename((pid_file + ".part").c_str(), pid_file.c_str()) != 0) {
+    return 1;
+  }
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return 1;
-  double seconds = now_seconds() - start;
-  std::string text = std::to_string(seconds) + " " + std::to_string(usage.ru_maxrss) + " " + std::to_string(status) + "\n";
+  double ended = now_seconds();
+  double seconds = ended - start;
+  char ended_text[32];
+  std::snprintf(ended_text, sizeof ended_text, "%.6f", ended);
+  std::string text = std::to_string(seconds) + " " + std::to_string(usage.ru_maxrss) + " " + std::to_string(status) +
+                     " " + ended_text + "\n";
   std::string partial = std::string(argv[2]) + ".part";
   if (!write_text(partial, text)) return 1;
   return rename(partial.c_str(), argv[2]) == 0 ? 0 : 1;
@@ -303,6 +316,112 @@ bool run_in_tmux(const std::string& self, const Case& c, const std::string& work
   return WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0;
 }
 
+// What the kernel counts for a process: CPU time (ns) and context switches, each a
+// time it stopped running (nearly all of them to sleep, then to be woken).
+struct ProcessCounts {
+  double cpu_ns = 0;
+  long long switches = 0;
+};
+
+bool process_counts(pid_t pid, ProcessCounts* counts) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  std::istringstream schedstat(read_text(proc + "/schedstat"));
+  if (!(schedstat >> counts->cpu_ns)) return false;
+  std::istringstream status(read_text(proc + "/status"));
+  counts->switches = 0;
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+      counts->switches += std::atoll(line.substr(line.find(':') + 1).c_str());
+    }
+  }
+  return true;
+}
+
+bool screen_shows(const std::string& session, const std::string& text) {
+  FILE* pane = popen(("tmux capture-pane -p -t " + session + " 2>/dev/null").c_str(), "r");
+  if (!pane) return false;
+  std::string screen;
+  char buffer[4096];
+  while (std::size_t got = fread(buffer, 1, sizeof buffer, pane)) screen.append(buffer, got);
+  pclose(pane);
+  return screen.find(text) != std::string::npos;
+}
+
+bool wait_for_screen(const std::string& session, const std::string& text) {
+  for (double deadline = now_seconds() + 30; now_seconds() < deadline; usleep(20000)) {
+    if (screen_shows(session, text)) return true;
+  }
+  return false;
+}
+
+struct IdleFigures {
+  double wakeups_per_second = 0;
+  double cpu_percent = 0;
+  double key_ms = 0;  // from the key sent to the program's end
+};
+
+// cvx alone in tmux at 80 x 25: past the two notices to the general help, which waits
+// a minute; its wake-ups and CPU over a few seconds there, then Space ends it.
+bool measure_idle(const std::string& self, const std::string& cvx, const std::string& work, double seconds,
+                  IdleFigures* figures) {
+  std::string session = "cvx-idle-" + std::to_string(getpid());
+  std::string result = work + "/idle-result";
+  unlink(result.c_str());
+  unlink((result + ".pid").c_str());
+  std::string command = "exec " + shell_quote(self) + " --time-child " + shell_quote(result) + " " + shell_quote(cvx);
+  std::string start = "tmux new-session -d -s " + session + " -x 80 -y 25 " + shell_quote(command);
+  if (std::system(start.c_str()) != 0) return false;
+  auto keys = [&](const char* key) { std::system(("tmux send-keys -t " + session + " " + key).c_str()); };
+  bool ok = wait_for_screen(session, "Public Beta Release");
+  if (ok) keys("Space");
+  ok = ok && wait_for_screen(session, "*NOTICE*");
+  if (ok) keys("Space");
+  ok = ok && wait_for_screen(session, "Help Information");
+  pid_t pid = static_cast<pid_t>(std::atol(read_text(result + ".pid").c_str()));
+  ProcessCounts before, after;
+  if (ok && pid > 0) {
+    usleep(500000);  // past the drawing of the box
+    double from = now_seconds();
+    ok = process_counts(pid, &before);
+    usleep(static_cast<useconds_t>(seconds * 1e6));
+    double to = now_seconds();
+    ok = ok && process_counts(pid, &after);
+    figures->wakeups_per_second = static_cast<double>(after.switches - before.switches) / (to - from);
+    figures->cpu_percent = (after.cpu_ns - before.cpu_ns) / ((to - from) * 1e9) * 100;
+  }
+  double sent = now_seconds();
+  keys("Space");
+  for (double deadline = sent + 10; file_size(result) < 0 && now_seconds() < deadline;) usleep(1000);
+  std::system(("tmux kill-session -t " + session + " >/dev/null 2>&1").c_str());
+  double run_seconds = 0, ended = 0;
+  long peak = 0;
+  int status = 0;
+  std::istringstream in(read_text(result));
+  if (!(in >> run_seconds >> peak >> status >> ended)) return false;
+  figures->key_ms = (ended - sent) * 1e3;
+  return ok;
+}
+
+// A box that waits: three runs, the worst of each figure.
+void report_idle(const std::string& self, const std::string& cvx, const std::string& work) {
+  IdleFigures worst;
+  int idle_runs = 3;
+  for (int i = 0; i < idle_runs; ++i) {
+    IdleFigures figures;
+    if (!measure_idle(self, cvx, work, 5.0, &figures)) fail("the waiting box in tmux could not be measured");
+    worst.wakeups_per_second = std::max(worst.wakeups_per_second, figures.wakeups_per_second);
+    worst.cpu_percent = std::max(worst.cpu_percent, figures.cpu_percent);
+    worst.key_ms = std::max(worst.key_ms, figures.key_ms);
+  }
+  std::printf("a box waiting in tmux (the general help), 5 s each, worst of %d runs:\n", idle_runs);
+  std::printf("  wake-ups %.1f a second (target 40: %s), CPU %.3f %% of a core (target 0.5 %%: %s)\n",
+              worst.wakeups_per_second, verdict(worst.wakeups_per_second <= 40), worst.cpu_percent,
+              verdict(worst.cpu_percent <= 0.5));
+  std::printf("  Space to the program's end %.1f ms (target for the box: 20 ms: %s)\n", worst.key_ms,
+              verdict(worst.key_ms <= 20));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,6 +431,7 @@ int main(int argc, char** argv) {
   std::string cvx, mkbase, floor, work, baseline;
   int rounds = 11;
   bool terminal = true;
+  bool idle_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -324,6 +444,7 @@ int main(int argc, char** argv) {
     else if (a == "--work") work = value();
     else if (a == "--rounds") rounds = std::atoi(value().c_str());
     else if (a == "--no-terminal") terminal = false;
+    else if (a == "--idle-only") idle_only = true;
     else if (a == "--baseline") baseline = value();
     else fail("unknown argument " + a);
   }
@@ -346,6 +467,11 @@ int main(int argc, char** argv) {
   ssize_t self_length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (self_length <= 0) fail("cannot find this program");
   self[self_length] = '\0';
+  if (idle_only) {
+    if (!have_tmux()) fail("tmux not found");
+    report_idle(self, cvx, work);
+    return 0;
+  }
 
   std::vector<Base> bases;
   for (long messages : {1000L, 8000L, largest_base}) bases.push_back(make_base(mkbase, work, messages));
@@ -532,5 +658,8 @@ int main(int argc, char** argv) {
               median(seconds_of(head_single)) * 1e3, median(seconds_of(head_empty)) * 1e3);
   std::printf("  export alone: terminal %.1f ms, headless %.1f ms, overhead %+.1f %% (target 10 %%: %s)\n",
               term_net * 1e3, head_net * 1e3, overhead * 100, verdict(overhead <= 0.10));
+
+  std::printf("\n");
+  report_idle(self, cvx, work);
   return 0;
 }
