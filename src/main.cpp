@@ -71,15 +71,19 @@ int main(int argc, char** argv) {
   dos_argv.push_back(nullptr);
 
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    // However the run ends from here, even inside the start (where the terminal
+    // library ends the process itself when it finds no memory), the terminal is
+    // given back.
+    std::atexit(cvx::terminal_host_stop);
+    cvx::set_out_of_memory_cleanup(cvx::terminal_host_stop);
     std::string reason;
-    if (cvx::terminal_host_start(&reason) == 0) {
-      // However the run ends from here, the terminal is given back.
-      std::atexit(cvx::terminal_host_stop);
-    } else {
+    if (cvx::terminal_host_start(&reason) != 0) {
       std::fprintf(stderr, "cvx: %s\n", reason.c_str());
     }
   }
   int status = cvx::run_program(argc, dos_argv.data());
   cvx::terminal_host_stop();
+  // No box could say so: the screen itself could not be saved.
+  if (status == cvx::exit_no_screen) std::fputs("cvx: out of memory: the screen could not be saved\n", stderr);
   return status;
 }

@@ -7,6 +7,7 @@
 #include "export/message_writer.h"
 #include "export/progress_window.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/keyboard.h"
 #include "shell/failure_report.h"
 #include "shell/message_base.h"
@@ -81,6 +82,20 @@ int give_up(OutFile* out) {
   return -1;
 }
 
+// Creates the output file with the name as the operator spelled it and shows it in
+// upper case, as DOS names it; nullptr after the error box (board 0: the single file). The name shown is made
+// first, so that no file is emptied for a run that then has no memory to go on.
+OutFile* create_output(const std::string& name, int board) {
+  std::string dos_name = upper_ascii(name);
+  OutFile* out = out_create(name.c_str());
+  if (!out) {
+    show_create_error(board);
+    return nullptr;
+  }
+  show_progress_output(dos_name.c_str());
+  return out;
+}
+
 // A close that fails loses what was written last, so it is an error like any write.
 int close_checked(OutFile* out) {
   FileFailure where;
@@ -103,12 +118,8 @@ int export_messages() {
 
   OutFile* out = nullptr;
   if (!c.multiple_files) {
-    out = out_create(c.output_name.c_str());
-    if (!out) {
-      show_create_error(0);
-      return -1;
-    }
-    show_progress_output(c.output_name.c_str());
+    out = create_output(c.output_name, 0);
+    if (!out) return -1;
   }
 
   std::string board_file_name;
@@ -122,12 +133,8 @@ int export_messages() {
     read_board_record(n, &board);
     if (c.multiple_files) {
       make_board_file_name(n, &board_file_name);
-      out = out_create(board_file_name.c_str());
-      if (!out) {
-        show_create_error(n);
-        return -1;
-      }
-      show_progress_output(board_file_name.c_str());
+      out = create_output(board_file_name, n);
+      if (!out) return -1;
     }
     // Without memory for the buffer the file is written through the one it has.
     out_set_buffer(out, output_buffer_bytes);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_path.h"
 #include "screen/cells.h"
 #include "screen/window.h"
 
@@ -67,6 +66,6 @@ void show_progress_position(unsigned position, unsigned count) {
   put_text(value_column, 13, value_attr, text);
 }
 
-void show_progress_output(const char* name) { put_text(value_column, 15, value_attr, upper_ascii(name).c_str()); }
+void show_progress_output(const char* dos_name) { put_text(value_column, 15, value_attr, dos_name); }
 
 }  // namespace cvx

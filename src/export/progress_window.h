@@ -14,6 +14,6 @@ void close_progress_window();
 
 void show_progress_board(int board, const BoardRecord& record);  // rows 11 and 10
 void show_progress_position(unsigned position, unsigned count);  // row 13
-void show_progress_output(const char* name);                     // row 15, in upper case
+void show_progress_output(const char* dos_name);                 // row 15
 
 }  // namespace cvx

@@ -268,6 +268,7 @@ OutFile* out_create(const char* dos_path) {
   host().before_file_open();
   // Everything the file needs exists before anything is created or emptied.
   OutFile* f = new_stream<OutFile, char>();
+  f->where.dos_path = dos_path;
   // Two tries more for a name that changes under us; then it is refused.
   note_open_failure(dos_path, "", 0, "the name kept changing while it was opened");
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -293,8 +294,7 @@ OutFile* out_create(const char* dos_path) {
     }
     f->fd = fd;
     f->utf8 = output_text == OutputText::utf8;
-    f->where.dos_path = dos_path;
-    f->where.host_path = path;
+    f->where.host_path = std::move(path);  // no memory taken once the file is emptied
     return f;
   }
   delete_stream(f);

@@ -1,6 +1,6 @@
 #include "platform/headless_host.h"
 
-#include <deque>
+#include <vector>
 
 #include "platform/files_read.h"
 #include "platform/host_text.h"
@@ -25,7 +25,9 @@ struct TypedKey {
 struct HeadlessState {
   uint64_t clocks = 0;  // input clocks run since the reset
   uint32_t phase = 0;   // input clocks within the current tick
-  std::deque<TypedKey> keys;
+  // A vector, not a deque: an empty one takes no memory, and this record is made
+  // before the run can say that there is none.
+  std::vector<TypedKey> keys;
   std::vector<PortWrite> port_writes;
   std::function<void(uint16_t, uint8_t)> port_observer;
   bool clock_running = true;
@@ -60,7 +62,7 @@ void run_clocks(uint64_t n) {
 void deliver_typed_keys() {
   while (!state.keys.empty() && state.keys.front().at_clock <= state.clocks) {
     bios_store_key(state.keys.front().entry);
-    state.keys.pop_front();
+    state.keys.erase(state.keys.begin());
   }
 }
 

@@ -32,8 +32,6 @@ class Host {
   virtual void operator_text(const OperatorText& /*text*/) {}
   // A file is about to be opened or created: what was drawn should be seen first.
   virtual void before_file_open() {}
-  // The run ends at once (out of memory): give back what was taken, the terminal.
-  virtual void before_exit() {}
 };
 
 // The host in use; the headless host until another is installed.

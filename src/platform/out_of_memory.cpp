@@ -5,16 +5,20 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/host.h"
 
 namespace cvx {
+namespace {
+void (*cleanup_before_exit)() = nullptr;
+}  // namespace
+
+void set_out_of_memory_cleanup(void (*cleanup)()) { cleanup_before_exit = cleanup; }
 
 void out_of_memory() {
   // Giving the terminal back may itself need memory and fail again: only once.
   static bool ending = false;
-  if (!ending) {
+  if (!ending && cleanup_before_exit) {
     ending = true;
-    host().before_exit();
+    cleanup_before_exit();
   }
   static const char line[] = "cvx: out of memory\n";
   if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {

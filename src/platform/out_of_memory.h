@@ -10,6 +10,10 @@ constexpr int exit_out_of_memory = 1;
 
 [[noreturn]] void out_of_memory();
 
+// What gives back the terminal (or whatever else must not be left taken) before the
+// run ends this way; it may be called while that was being taken or given back.
+void set_out_of_memory_cleanup(void (*cleanup)());
+
 // From here on, new that finds no memory ends the run as above instead of throwing
 // (and new (std::nothrow) does the same, since it asks the same handler).
 void end_run_when_new_fails();

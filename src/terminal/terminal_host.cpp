@@ -97,8 +97,6 @@ class TerminalHost : public Host {
     if (text.error_line) lines_after_run_ += operator_error_line(text.error_line);
   }
 
-  void before_exit() override { terminal_host_stop(); }
-
   void finish() { flush(monotonic_ns()); }
 
   std::string take_lines_after_run() { return std::move(lines_after_run_); }
@@ -188,7 +186,12 @@ int terminal_host_start(std::string* reason) {
 }
 
 void terminal_host_stop() {
-  if (!running) return;
+  if (!running) {
+    // A start cut short (the run ended inside it for lack of memory) may already
+    // have taken the terminal.
+    terminal_screen_stop();
+    return;
+  }
   the_host.finish();
   set_host(nullptr);
   terminal_screen_stop();

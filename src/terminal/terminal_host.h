@@ -12,7 +12,8 @@ namespace cvx {
 // terminal cannot be driven; nothing has changed then.
 int terminal_host_start(std::string* reason);
 // Shows what is still pending, puts the terminal back as it was, writes the reports
-// of what failed to standard error and goes back to the headless host.
+// of what failed to standard error and goes back to the headless host. Also gives
+// the terminal back from a start that never finished.
 void terminal_host_stop();
 
 }  // namespace cvx

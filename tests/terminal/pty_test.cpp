@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -467,6 +469,95 @@ end
   }
   EXPECT_EQ(child.out.find('\x07'), std::string::npos);
   EXPECT_TRUE(is_sane(terminal_modes(child)));
+}
+
+// A run of cvx on the terminal in which the n-th allocation of the process fails (a
+// preloaded allocator), typing a key now and then to end each box early; the child's
+// exit status as waitpid gave it.
+int run_cvx_failing(PtyChild* child, const std::string& cv, const std::string& work, unsigned failing,
+                    const std::string& count_file = "") {
+  bool started = test::pty_start(child, {}, [cv, work, failing, count_file] {
+    if (chdir(work.c_str()) != 0) return 91;
+    setenv("CV", cv.c_str(), 1);
+    setenv("LD_PRELOAD", CVX_FAILING_ALLOC, 1);
+    if (failing > 0) setenv("CVX_FAIL_ALLOCATION", std::to_string(failing).c_str(), 1);
+    if (!count_file.empty()) setenv("CVX_COUNT_ALLOCATIONS", count_file.c_str(), 1);
+    const char* argv[] = {test::cvx_binary.c_str(), "EXPORT", "-B", "*", "-OUT", "all.txt", nullptr};
+    execv(argv[0], const_cast<char**>(argv));
+    return 92;
+  });
+  if (!started) return -1;
+  for (int tries = 0; tries < 100; ++tries) {
+    test::pty_type(child, " ");
+    if (test::pty_finish(child, 150)) return child->status;
+  }
+  return -1;
+}
+
+// Failures spread over the whole run: inside the terminal library's start the run
+// goes on the headless way; later it ends with the terminal given back.
+TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by a preloaded one";
+#endif
+  test::TempDir dir;
+  ASSERT_EQ(test::make_base(dir.path, R"(
+board 1 "General Chat"
+message 1 1
+  from "Pat Sample"
+  subject "Hello"
+  line "Hi there."
+end
+)"),
+            0);
+  std::string cv = dir.path + "/bbs";
+  std::string count_file = dir.path + "/count";
+  {
+    PtyChild clean;
+    int status = run_cvx_failing(&clean, cv, dir.path, 0, count_file);
+    test::pty_close(&clean);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  unsigned allocations = static_cast<unsigned>(std::stoul(test::read_file(count_file)));
+  // About two dozen runs, each of some tenths of a second, spread evenly over the run.
+  unsigned step = std::max(1u, allocations / 24);
+  int went_headless = 0, ended_in_terminal = 0, library_crashes = 0;
+  for (unsigned n = 1; n <= allocations; n += step) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations) + " fails");
+    PtyChild run;
+    int status = run_cvx_failing(&run, cv, dir.path, n);
+    EXPECT_TRUE(is_sane(terminal_modes(run)));
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV && run.out.find('\x1b') == std::string::npos) {
+      // The terminal library's own setup uses a string it failed to copy (ncurses
+      // 6.4, setupterm): beyond our reach, but the terminal was never touched.
+      ++library_crashes;
+      test::pty_close(&run);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << testing::PrintToString(run.out);
+    int code = WEXITSTATUS(status);
+    EXPECT_TRUE(code == 0 || code == 1 || code == 255) << code;
+    std::size_t entered = run.out.rfind("\x1b[?1049h");
+    if (entered != std::string::npos) {
+      EXPECT_NE(run.out.find("\x1b[?1049l", entered), std::string::npos) << testing::PrintToString(run.out);
+    }
+    if (run.out.find("running without the full screen") != std::string::npos) {
+      ++went_headless;
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(run.out.find("Message Export Successful."), std::string::npos);
+    }
+    std::size_t told = run.out.find("cvx: out of memory");
+    if (entered != std::string::npos && told != std::string::npos) {
+      ++ended_in_terminal;
+      EXPECT_GT(told, run.out.find("\x1b[?1049l", entered)) << "told once the terminal is back";
+    }
+    test::pty_close(&run);
+  }
+  std::printf("%u allocations per run in the terminal, every %u-th failed: %d went on headless, %d ended in the "
+              "terminal with the line, %d crashed inside the terminal library before touching the terminal\n",
+              allocations, step, went_headless, ended_in_terminal, library_crashes);
+  EXPECT_GT(went_headless, 0) << "no failure fell inside the terminal's start";
+  EXPECT_GT(ended_in_terminal, 0) << "no failure ended a run in the terminal";
 }
 
 }  // namespace
