@@ -441,17 +441,22 @@ TEST_F(EngineTest, OtherKeysAreThrownAway) {
   EXPECT_EQ(peek_key(), 0);
 }
 
-TEST_F(EngineTest, WithoutMemoryForTheOutputBufferTheSameBytesAreWritten) {
+TEST_F(EngineTest, WithoutMemoryForABufferTheSameBytesAreWritten) {
   for (int number = 1; number <= 60; ++number) add(number, 1 + number % 2);
   select({1, 2});
   ASSERT_EQ(run(), 0);
   std::string buffered = output();
   test::close_test_base();
-  criteria.output_name = out_dir / "UNBUFFERED.TXT";
-  fail_allocation_number(1);  // the first board's buffer
-  ASSERT_EQ(run(), 0);
-  fail_allocation_number(0);
-  EXPECT_EQ(output("UNBUFFERED.TXT"), buffered);
+  // The index's read buffer, the output file's own buffer, the first board's buffer.
+  for (unsigned failing : {1u, 2u, 3u}) {
+    criteria.output_name = out_dir / "UNBUFFERED.TXT";
+    base.open(dir);
+    fail_allocation_number(failing);
+    ASSERT_EQ(export_messages(), 0) << failing;
+    fail_allocation_number(0);
+    EXPECT_EQ(output("UNBUFFERED.TXT"), buffered) << failing;
+    test::close_test_base();
+  }
 }
 
 TEST_F(EngineTest, AProgressWindowWithoutMemoryStillGetsItsLabelsAndTheExportRuns) {

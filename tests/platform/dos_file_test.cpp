@@ -162,6 +162,29 @@ TEST_F(DosFileTest, OutputThatCannotBeMadeOrWrittenIsReported) {
   EXPECT_EQ(out_close(f), -1);
 }
 
+TEST_F(DosFileTest, FilesWithoutTheirDefaultBufferWorkUnbuffered) {
+  write_file(dir / "IN.BIN", "abcdefgh");
+  fail_allocation_number(1);
+  InFile* in = in_open((dir / "IN.BIN").c_str());
+  fail_allocation_number(0);
+  ASSERT_NE(in, nullptr);
+  char got[8] = {};
+  EXPECT_EQ(in_read(in, got, 3), 3u);
+  EXPECT_EQ(in_seek(in, 6), 0);
+  EXPECT_EQ(in_read(in, got + 3, 8), 2u);
+  EXPECT_EQ(std::string(got, 5), "abcgh");
+  in_close(in);
+
+  fail_allocation_number(1);
+  OutFile* out = out_create((dir / "OUT.TXT").c_str());
+  fail_allocation_number(0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out_puts(out, "one\ntwo"), 0);
+  EXPECT_EQ(out_write_line(out, "three", 5), 0);
+  EXPECT_EQ(out_close(out), 0);
+  EXPECT_EQ(read_file(dir / "OUT.TXT"), "one\r\ntwothree\r\n");
+}
+
 TEST_F(DosFileTest, ABufferThatCannotBeHadLeavesTheFileWorking) {
   OutFile* f = out_create((dir / "OUT.TXT").c_str());
   ASSERT_NE(f, nullptr);
