@@ -83,7 +83,5 @@ int main(int argc, char** argv) {
   }
   int status = cvx::run_program(argc, dos_argv.data());
   cvx::terminal_host_stop();
-  // No box could say so: the screen itself could not be saved.
-  if (status == cvx::exit_no_screen) std::fputs("cvx: out of memory: the screen could not be saved\n", stderr);
   return status;
 }

@@ -122,8 +122,8 @@ class AllocationFailure : public ::testing::Test {
         }
       }
       EXPECT_EQ(test::list_dir(work / out_subdir), test::list_dir(reference / out_subdir)) << "no other file is made";
-      bool out_of_memory = (r.status == 1 && (last == "cvx: out of memory" || last == "Insufficient Memory Available")) ||
-                           (r.status == 255 && last == "cvx: out of memory: the screen could not be saved");
+      bool out_of_memory = (r.status == 1 && last == "cvx: out of memory") ||
+                           (r.status == 255 && last == "cvx: cannot save the screen: out of memory");
       EXPECT_TRUE(as_without_failure || out_of_memory) << "status " << r.status << "\n" << r.err;
       ++outcomes[std::to_string(r.status) + " " + last];
     }

@@ -480,6 +480,7 @@ int run_cvx_failing(PtyChild* child, const std::string& cv, const std::string& w
     if (chdir(work.c_str()) != 0) return 91;
     setenv("CV", cv.c_str(), 1);
     setenv("LD_PRELOAD", CVX_FAILING_ALLOC, 1);
+    setenv("CVX_TRANSCRIPT", "all", 1);
     if (failing > 0) setenv("CVX_FAIL_ALLOCATION", std::to_string(failing).c_str(), 1);
     if (!count_file.empty()) setenv("CVX_COUNT_ALLOCATIONS", count_file.c_str(), 1);
     const char* argv[] = {test::cvx_binary.c_str(), "EXPORT", "-B", "*", "-OUT", "all.txt", nullptr};
