@@ -50,6 +50,7 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
       return BoardEnd::stopped_on_error;
     }
     show_progress_position(position + 1u, count);
+    prefetch_upcoming_records();
 
     if ((c.first_number != 0 && entry.number < c.first_number) ||
         (c.last_number != 0 && entry.number > c.last_number)) {
@@ -93,6 +94,9 @@ OutFile* create_output(const std::string& name, int board) {
     return nullptr;
   }
   show_progress_output(dos_name.c_str());
+  // Kept for the whole file; without memory for it the file is written through the
+  // one it has.
+  out_set_buffer(out, output_buffer_bytes);
   return out;
 }
 
@@ -115,6 +119,11 @@ int export_messages() {
   }
 
   set_record_buffers();
+  unsigned long expected_messages = 0;
+  for (int n = 1; n <= board_count; ++n) {
+    if (c.selected_boards[n - 1]) expected_messages += info.active_counts[n - 1];
+  }
+  hold_records(expected_messages, c.first_number, c.last_number);
 
   OutFile* out = nullptr;
   if (!c.multiple_files) {
@@ -136,8 +145,6 @@ int export_messages() {
       out = create_output(board_file_name, n);
       if (!out) return -1;
     }
-    // Without memory for the buffer the file is written through the one it has.
-    out_set_buffer(out, output_buffer_bytes);
     if (out->failed) {
       show_write_error(out->where);
       return give_up(out);

@@ -7,7 +7,8 @@
 
 namespace cvx {
 
-constexpr std::size_t output_buffer_bytes = 16384;
+// Large enough that the writes cost little more than the copy into the file.
+constexpr std::size_t output_buffer_bytes = 256 * 1024;
 
 // Reads export_criteria() and the open files of message_base(). 0 when it went
 // through all boards or was stopped by Esc; -1 after showing its error box.

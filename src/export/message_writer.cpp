@@ -252,10 +252,17 @@ void finish_body(OutFile* out, BodyState* s) {
 int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position,
                   unsigned count, bool include_kludges) {
   write_header_block(out, header, board, position, count);
-  seek_text(header.first_block);
-  expect_text_blocks(header.block_count);
   BodyState state;
   reset_body(&state);
+  if (const uint8_t* held = held_text_blocks(header.first_block, header.block_count)) {
+    for (unsigned i = 0; i < header.block_count; ++i, held += msg_text_block_bytes) {
+      write_body_bytes(out, &state, held + msg_text_layout::text_at, held[msg_text_layout::length_at], include_kludges);
+    }
+    finish_body(out, &state);
+    return out->failed ? write_output_failed : 0;
+  }
+  seek_text(header.first_block);
+  expect_text_blocks(header.block_count);
   MsgTextBlock block;
   for (unsigned i = 0; i < header.block_count; ++i) {
     if (read_text_block(&block) != 0) return out->failed ? write_output_failed : write_text_unreadable;

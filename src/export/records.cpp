@@ -9,6 +9,14 @@ namespace {
 
 constexpr std::size_t index_buffer_bytes = 32768 * msg_idx_entry_bytes;
 
+// Message numbers are 1 to 32767; a text read starts at block 65535 at the most and
+// takes 65535 blocks at the most.
+constexpr int highest_message_number = 32767;
+constexpr std::size_t reachable_text_bytes = (65535u + 65535u) * msg_text_block_bytes;
+// A positioned read of a record costs about as much as reading this many bytes more
+// in one large read (measured in bench/).
+constexpr std::size_t bytes_per_read_saved = 4096;
+
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 template <int capacity>
@@ -77,7 +85,73 @@ void read_board_record(int board, BoardRecord* record) {
   std::memset(record, 0, sizeof *record);
 }
 
+namespace {
+
+constexpr std::size_t index_buffer_entries = index_buffer_bytes / msg_idx_entry_bytes;
+
+// The board's live entries among the whole ones buffered, found in one scan of the
+// buffer: the entries coming next are known before they are read (their records can
+// be brought into the cache ahead, see prefetch_upcoming_records), and the buffer is
+// scanned once per board. It holds only while the index stream stands where the last
+// entry taken from it left it.
+struct Lookahead {
+  const InFile* file = nullptr;
+  const uint8_t* bytes = nullptr;  // the buffered entries scanned, from an entry's start
+  std::size_t whole = 0;           // bytes of whole entries there
+  int64_t start = 0;               // the stream's position at bytes[0]
+  int64_t tell = -1;               // the stream's position after the last entry taken
+  int board = -1;
+  uint16_t found[index_buffer_entries];  // entry numbers in `bytes`, in order
+  std::size_t count = 0;
+  std::size_t next = 0;
+} lookahead;
+
+bool lookahead_holds(const InFile* file, int board) {
+  const Lookahead& la = lookahead;
+  return la.file == file && la.board == board && la.tell == in_tell(file);
+}
+
+// Whole entries straight from the buffer: memchr looks for the board's byte and a
+// find that is not an entry's board byte (but part of a number) is passed over.
+void scan_buffered_entries(InFile* file, int board) {
+  Lookahead& la = lookahead;
+  std::size_t available = 0;
+  la.bytes = in_buffered(file, &available);
+  la.whole = available - available % msg_idx_entry_bytes;
+  if (la.whole > index_buffer_bytes) la.whole = index_buffer_bytes;
+  la.file = file;
+  la.board = board;
+  la.start = la.tell = in_tell(file);
+  la.count = la.next = 0;
+  if (board < 0 || board > 0xFF) return;
+  const uint8_t board_byte = static_cast<uint8_t>(board);
+  const uint8_t* bytes = la.bytes;
+  constexpr std::size_t board_at = msg_idx_layout::board_at;
+  std::size_t at = 0;  // always the start of an entry
+  while (at < la.whole) {
+    const void* hit = std::memchr(bytes + at + board_at, board_byte, la.whole - at - board_at);
+    if (!hit) break;
+    std::size_t offset = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - bytes);
+    at = offset - offset % msg_idx_entry_bytes;
+    if (offset % msg_idx_entry_bytes != board_at) continue;  // a byte of the entry's number
+    MsgIdxEntry entry;
+    decode_index_entry(bytes + at, &entry);
+    if (entry.number != -1) la.found[la.count++] = static_cast<uint16_t>(at / msg_idx_entry_bytes);
+    at += msg_idx_entry_bytes;  // taken, or deleted
+  }
+}
+
+// The held header record of this number, or nullptr.
+const uint8_t* held_header(int32_t number) {
+  InFile* file = message_base().header_file;
+  if (!file || number < 1) return nullptr;
+  return in_held(file, (number - 1) * msg_header_bytes, msg_header_bytes);
+}
+
+}  // namespace
+
 void rewind_index() {
+  lookahead.file = nullptr;
   if (message_base().index_file) in_rewind(message_base().index_file);
 }
 
@@ -91,38 +165,48 @@ int read_index_entry(MsgIdxEntry* entry) {
 int read_board_entry(int board, MsgIdxEntry* entry) {
   InFile* file = message_base().index_file;
   if (!file) return -1;
-  const uint8_t board_byte = static_cast<uint8_t>(board);
+  Lookahead& la = lookahead;
   for (;;) {
-    // Whole entries straight from the buffer: memchr looks for the board's byte and a
-    // find that is not an entry's board byte (but part of a number) is passed over.
-    // An entry that straddles the buffer's end, or an empty buffer, goes through the
-    // ordinary read, which refills it.
-    std::size_t available = 0;
-    const uint8_t* bytes = in_buffered(file, &available);
-    std::size_t whole = available - available % msg_idx_entry_bytes;
-    std::size_t at = 0;  // always the start of an entry
-    constexpr std::size_t board_at = msg_idx_layout::board_at;
-    if (board >= 0 && board <= 0xFF) {
-      while (at < whole) {
-        const void* found = std::memchr(bytes + at + board_at, board_byte, whole - at - board_at);
-        if (!found) {
-          at = whole;
-          break;
-        }
-        std::size_t offset = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - bytes);
-        at = offset - offset % msg_idx_entry_bytes;
-        if (offset % msg_idx_entry_bytes != board_at) continue;  // a byte of the entry's number
-        decode_index_entry(bytes + at, entry);
-        if (entry->number != -1) {
-          in_skip(file, at + msg_idx_entry_bytes);
-          return 0;
-        }
-        at += msg_idx_entry_bytes;  // deleted
-      }
+    if (!lookahead_holds(file, board)) scan_buffered_entries(file, board);
+    std::size_t passed = static_cast<std::size_t>(in_tell(file) - la.start);
+    if (la.next < la.count) {
+      std::size_t at = std::size_t{la.found[la.next++]} * msg_idx_entry_bytes;
+      decode_index_entry(la.bytes + at, entry);
+      in_skip(file, at + msg_idx_entry_bytes - passed);
+      la.tell = in_tell(file);
+      return 0;
     }
-    in_skip(file, at);
+    // None left among the whole entries buffered: past them, and an entry that
+    // straddles the buffer's end, or an empty buffer, goes through the ordinary
+    // read, which refills it.
+    in_skip(file, la.whole - passed);
+    la.file = nullptr;
     if (read_index_entry(entry) != 0) return -1;
     if (entry->number != -1 && entry->board == board) return 0;
+  }
+}
+
+void prefetch_upcoming_records() {
+  const Lookahead& la = lookahead;
+  if (!la.file) return;
+  // The entry after next: its header; the next one: its header came in a turn ago,
+  // so its text can be asked for now.
+  if (la.next + 1 < la.count) {
+    const uint8_t* entry = la.bytes + std::size_t{la.found[la.next + 1]} * msg_idx_entry_bytes;
+    if (const uint8_t* header = held_header(static_cast<int16_t>(get16(entry + msg_idx_layout::number_at)))) {
+      for (int line = 0; line < msg_header_bytes; line += 64) __builtin_prefetch(header + line);
+      __builtin_prefetch(header + msg_header_bytes - 1);
+    }
+  }
+  if (la.next < la.count) {
+    const uint8_t* entry = la.bytes + std::size_t{la.found[la.next]} * msg_idx_entry_bytes;
+    if (const uint8_t* header = held_header(static_cast<int16_t>(get16(entry + msg_idx_layout::number_at)))) {
+      uint16_t first_block = get16(header + msg_header_layout::first_block_at);
+      uint16_t blocks = get16(header + msg_header_layout::block_count_at);
+      if (const uint8_t* text = held_text_blocks(first_block, blocks ? 1 : 0)) {
+        for (int line = 0; line < msg_text_block_bytes; line += 64) __builtin_prefetch(text + line);
+      }
+    }
   }
 }
 
@@ -134,15 +218,50 @@ void set_record_buffers() {
   if (files.index_file) in_set_buffer(files.index_file, index_buffer_bytes);
 }
 
+namespace {
+// Holds [offset, offset + bytes) of the file, clipped to its size, when reading that
+// costs less than the reads it saves.
+void hold_if_it_pays(InFile* file, int64_t offset, std::size_t bytes, unsigned long expected_reads) {
+  if (!file || bytes == 0 || expected_reads == 0) return;
+  int64_t size = in_size(file);
+  if (size <= offset) return;
+  if (static_cast<uint64_t>(size - offset) < bytes) bytes = static_cast<std::size_t>(size - offset);
+  if (expected_reads < bytes / bytes_per_read_saved) return;
+  in_hold(file, offset, bytes);
+}
+}  // namespace
+
+void hold_records(unsigned long expected_messages, int16_t first_number, int16_t last_number) {
+  const MessageBaseFiles& files = message_base();
+  // Only the numbers the range lets through are ever read.
+  int lowest = first_number > 0 ? first_number : 1;
+  int highest = last_number > 0 ? last_number : last_number < 0 ? 0 : highest_message_number;
+  if (highest >= lowest) {
+    hold_if_it_pays(files.header_file, static_cast<int64_t>(lowest - 1) * msg_header_bytes,
+                    static_cast<std::size_t>(highest - lowest + 1) * msg_header_bytes, expected_messages);
+  }
+  hold_if_it_pays(files.text_file, 0, reachable_text_bytes, expected_messages);
+}
+
 int read_header(int16_t number, MsgHeader* header) {
   InFile* file = message_base().header_file;
   // Computed in 32 bits as on the PC; number 0 and below land before the file.
   int32_t position = (static_cast<int32_t>(number) - 1) * msg_header_bytes;
+  if (const uint8_t* held = held_header(number)) {
+    decode_header(held, header);
+    return 0;
+  }
   if (!file || position < 0 || in_seek(file, position) != 0) return -1;
   uint8_t bytes[msg_header_bytes];
   if (!read_exactly(file, bytes, msg_header_bytes)) return -1;
   decode_header(bytes, header);
   return 0;
+}
+
+const uint8_t* held_text_blocks(uint16_t first_block, uint16_t block_count) {
+  InFile* file = message_base().text_file;
+  if (!file) return nullptr;
+  return in_held(file, static_cast<int64_t>(first_block) << 8, std::size_t{block_count} * msg_text_block_bytes);
 }
 
 void seek_text(uint16_t first_block) {

@@ -70,10 +70,21 @@ void rewind_index();
 int read_index_entry(MsgIdxEntry* entry);
 // read_index_entry until an entry is live and of this board; -1 as soon as a read fails.
 int read_board_entry(int board, MsgIdxEntry* entry);
+// Brings the held header and text of the board's next entries into the processor's
+// cache while the message in hand is written; reads nothing and changes nothing.
+void prefetch_upcoming_records();
 // Gives the index, header and text files the read buffers the export walks them with.
 void set_record_buffers();
+// When this many messages are to be exported, reads the part of the header and text
+// files that message numbers and block numbers can reach into memory, each file with
+// a few large reads, if that costs less than the positioned reads it saves. Records
+// held are then served from that copy, everything else is read from the file; without
+// memory for it nothing is held and the reads stay as they were.
+void hold_records(unsigned long expected_messages, int16_t first_number, int16_t last_number);
 // The record at (number - 1) x 187; -1 when it cannot be read whole (number 0 and below included).
 int read_header(int16_t number, MsgHeader* header);
+// The message's text blocks when they are all held in memory, else nullptr.
+const uint8_t* held_text_blocks(uint16_t first_block, uint16_t block_count);
 void seek_text(uint16_t first_block);
 // After seek_text: this many blocks will be read, so no more than that is fetched.
 void expect_text_blocks(uint16_t count);

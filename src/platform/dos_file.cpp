@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,9 +250,83 @@ void in_rewind(InFile* f) {
 
 int64_t in_tell(const InFile* f) { return f->buffer_pos + static_cast<int64_t>(f->next); }
 
+int64_t in_size(const InFile* f) {
+  struct stat st;
+  return ::fstat(f->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+namespace {
+
+void drop_held(InFile* f) {
+  pc_free(f->held_block);
+  f->held_block = nullptr;
+  f->held = nullptr;
+  f->held_pos = 0;
+  f->held_size = 0;
+}
+
+// A large copy read in no order goes faster in huge pages where the system has them:
+// far fewer page faults while it is read, and fewer address-translation misses after.
+// So a copy of a megabyte or more starts at a huge page's boundary and its pages are
+// marked for them; the block has room for that. *held gets where the copy goes.
+constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+
+void* allocate_copy_room(std::size_t bytes, unsigned char** held) {
+  if (bytes < huge_page_bytes / 2) {
+    void* block = pc_alloc(bytes);
+    *held = static_cast<unsigned char*>(block);
+    return block;
+  }
+  std::size_t rounded = (bytes + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
+  void* block = pc_alloc(rounded + huge_page_bytes);
+  if (!block) return nullptr;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge_page_bytes - 1) & ~(uintptr_t{huge_page_bytes} - 1);
+  *held = reinterpret_cast<unsigned char*>(start);
+  ::madvise(*held, rounded, MADV_HUGEPAGE);
+  return block;
+}
+
+}  // namespace
+
+int in_hold(InFile* f, int64_t offset, std::size_t limit) {
+  drop_held(f);
+  struct stat st;
+  if (offset < 0 || ::fstat(f->fd, &st) != 0 || st.st_size <= offset) return -1;
+  // As long as the file was when it was looked at; a file growing meanwhile keeps
+  // the rest for ordinary reads.
+  std::size_t bytes = limit;
+  if (static_cast<uint64_t>(st.st_size - offset) < bytes) bytes = static_cast<std::size_t>(st.st_size - offset);
+  unsigned char* held = nullptr;
+  void* block = allocate_copy_room(bytes, &held);
+  if (!block) return -1;
+  std::size_t got = 0;
+  while (got < bytes) {
+    ssize_t n = read_at(f->fd, held + got, bytes - got, offset + static_cast<int64_t>(got));
+    if (n < 0) {
+      pc_free(block);
+      return -1;
+    }
+    if (n == 0) break;  // shortened since
+    got += static_cast<std::size_t>(n);
+  }
+  f->held_block = block;
+  f->held = held;
+  f->held_pos = offset;
+  f->held_size = got;
+  return 0;
+}
+
+const unsigned char* in_held(const InFile* f, int64_t offset, std::size_t n) {
+  if (!f->held || offset < f->held_pos) return nullptr;
+  uint64_t from = static_cast<uint64_t>(offset - f->held_pos);
+  if (from > f->held_size || n > f->held_size - from) return nullptr;
+  return f->held + from;
+}
+
 void in_close(InFile* f) {
   if (!f) return;
   ::close(f->fd);
+  drop_held(f);
   delete_stream(f);
 }
 

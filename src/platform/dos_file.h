@@ -30,6 +30,11 @@ struct InFile {
   bool failed = false;
   std::size_t expected = 0;  // bytes the reader said it wants from here; 0: unknown
   FileFailure where;         // its paths, and the error of a read that failed
+  // A copy of part of the file read into memory once (in_hold), beside the buffer.
+  void* held_block = nullptr;  // the allocation the copy lies in
+  unsigned char* held = nullptr;
+  int64_t held_pos = 0;  // file position of held[0]
+  std::size_t held_size = 0;
 };
 
 // Opens a DOS path for reading; nullptr when it cannot be opened or is not a plain
@@ -53,6 +58,16 @@ int in_seek(InFile* file, int64_t offset);
 // To the start, with the end-of-file and error state cleared.
 void in_rewind(InFile* file);
 int64_t in_tell(const InFile* file);
+// The file's size now; -1 when it cannot be told.
+int64_t in_size(const InFile* file);
+// Reads up to `limit` bytes from `offset` (fewer at the end of the file) into memory
+// with a few large reads, and keeps them as they were read for in_held; a copy held
+// before is dropped. 0, or -1 when nothing is held: no memory, a read error or
+// nothing there. The stream's position and buffer are not touched.
+int in_hold(InFile* file, int64_t offset, std::size_t limit);
+// The n bytes at this offset when the held copy has every one of them; nullptr
+// otherwise (the caller then reads them from the file).
+const unsigned char* in_held(const InFile* file, int64_t offset, std::size_t n);
 void in_close(InFile* file);
 
 // How output files are written: the PC's text, code page 437 with CR LF line ends, or
