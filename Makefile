@@ -50,12 +50,14 @@ test-asan:
 	  UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The export benchmark: a release build of its own, the bases cached in it, then the
-# table. ROUNDS=n changes the number of rounds.
+# table. ROUNDS=n changes the number of rounds; BASELINE=path/to/cvx runs another build
+# in the same rounds.
 bench:
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target cvx mkbase export_floor cvx_bench
 	@build-bench/bench/cvx_bench --cvx build-bench/cvx --mkbase build-bench/mkbase \
-	  --floor build-bench/bench/export_floor --work build-bench/bench-work $(if $(ROUNDS),--rounds $(ROUNDS))
+	  --floor build-bench/bench/export_floor --work build-bench/bench-work --sample samples/sample-base.txt \
+	  $(if $(ROUNDS),--rounds $(ROUNDS)) $(if $(BASELINE),--baseline $(BASELINE))
 
 # Each fuzz target for FUZZ_SECONDS, built with clang 14 in build-fuzz. The corpus
 # grows in build-fuzz/corpus from the seeds in fuzz/seeds (with fuzz/TARGET.dict when

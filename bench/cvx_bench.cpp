@@ -1,12 +1,14 @@
 // cvx_bench: times the export of the largest message base against the raw I/O floor.
 //
 //   cvx_bench --cvx PATH --mkbase PATH --floor PATH --work DIR [--rounds N] [--no-terminal]
-//             [--baseline PATH] [--idle-only]
+//             [--baseline PATH] [--sample DESCRIPTION] [--idle-only]
 //
 // --baseline names another build of cvx (say, before a change) that runs in the same
-// rounds, so that the two are compared under the same conditions.
+// rounds, so that the two are compared under the same conditions. --sample names the
+// sample base's description, whose export's peak memory is then measured too.
 //
-// The bases (32767, 8000 and 1000 messages over 200 boards, the same text per message)
+// The bases (32767, 8000 and 1000 messages over 200 boards, the same text per message,
+// and one of 32767 messages whose text reaches the last block a message can reach)
 // are written once into DIR and kept while mkbase stays the same. After one warm-up
 // run of everything, each round runs every case once, the order turning from round
 // to round, so that a slow moment of the machine falls on all cases alike. Ratios are
@@ -135,14 +137,16 @@ struct Base {
 
 // A base of this many messages with the largest base's text per message, written
 // again only when mkbase or its arguments changed.
-Base make_base(const std::string& mkbase, const std::string& work, long messages) {
+// With reach_last_block, the base at the format's limit (mkbase --reach-last-block).
+Base make_base(const std::string& mkbase, const std::string& work, long messages, bool reach_last_block = false) {
   Base base;
   base.messages = messages;
-  base.dir = work + "/base-" + std::to_string(messages);
+  base.dir = work + (reach_last_block ? "/base-limit-" : "/base-") + std::to_string(messages);
   long text_bytes = static_cast<long>(static_cast<long long>(text_bytes_largest) * messages / largest_base);
   std::vector<std::string> argv = {mkbase,          "--generate",       "--messages", std::to_string(messages),
                                    "--boards",      std::to_string(board_total), "--seed", std::to_string(seed),
                                    "--text-bytes",  std::to_string(text_bytes),  base.dir};
+  if (reach_last_block) argv.insert(argv.end() - 1, "--reach-last-block");
   std::string stamp = file_stamp(mkbase);
   for (const std::string& a : argv) stamp += " " + a;
   std::string stamp_path = base.dir + ".stamp";
@@ -157,6 +161,19 @@ Base make_base(const std::string& mkbase, const std::string& work, long messages
     base.bytes += size;
   }
   return base;
+}
+
+// The sample base from its description, written again when mkbase or it changed.
+std::string make_sample_base(const std::string& mkbase, const std::string& work, const std::string& description) {
+  std::string dir = work + "/base-sample";
+  std::string stamp = file_stamp(mkbase) + " " + file_stamp(description);
+  std::string stamp_path = dir + ".stamp";
+  if (read_text(stamp_path) != stamp) {
+    Run run = run_program({mkbase, description, dir}, "", "", work + "/mkbase.err");
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) fail("mkbase failed: " + read_text(work + "/mkbase.err"));
+    if (!write_text(stamp_path, stamp)) fail("cannot write " + stamp_path);
+  }
+  return dir;
 }
 
 struct Case {
@@ -428,7 +445,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--time-child") == 0) return time_child(argc, argv);
   signal(SIGPIPE, SIG_IGN);
 
-  std::string cvx, mkbase, floor, work, baseline;
+  std::string cvx, mkbase, floor, work, baseline, sample;
   int rounds = 11;
   bool terminal = true;
   bool idle_only = false;
@@ -446,10 +463,13 @@ int main(int argc, char** argv) {
     else if (a == "--no-terminal") terminal = false;
     else if (a == "--idle-only") idle_only = true;
     else if (a == "--baseline") baseline = value();
+    else if (a == "--sample") sample = value();
     else fail("unknown argument " + a);
   }
   if (cvx.empty() || mkbase.empty() || floor.empty() || work.empty() || rounds < 1) {
-    std::fprintf(stderr, "usage: cvx_bench --cvx PATH --mkbase PATH --floor PATH --work DIR [--rounds N] [--no-terminal]\n");
+    std::fprintf(stderr,
+                 "usage: cvx_bench --cvx PATH --mkbase PATH --floor PATH --work DIR [--rounds N] [--no-terminal]\n"
+                 "                 [--baseline PATH] [--sample DESCRIPTION] [--idle-only]\n");
     return 2;
   }
   char resolved[4096];
@@ -458,7 +478,7 @@ int main(int argc, char** argv) {
     if (!realpath(work.c_str(), resolved)) fail("cannot find " + work);
   }
   work = resolved;
-  for (std::string* p : {&cvx, &mkbase, &floor, &baseline}) {
+  for (std::string* p : {&cvx, &mkbase, &floor, &baseline, &sample}) {
     if (p->empty()) continue;
     if (!realpath(p->c_str(), resolved)) fail("cannot find " + *p);
     *p = resolved;
@@ -476,6 +496,7 @@ int main(int argc, char** argv) {
   std::vector<Base> bases;
   for (long messages : {1000L, 8000L, largest_base}) bases.push_back(make_base(mkbase, work, messages));
   const Base& largest = bases.back();
+  Base limit = make_base(mkbase, work, largest_base, true);
 
   std::string single_dir = work + "/out-single", multi_dir = work + "/out-multi", floor_dir = work + "/out-floor";
   for (const std::string* d : {&single_dir, &multi_dir, &floor_dir}) make_directory(*d);
@@ -520,18 +541,40 @@ int main(int argc, char** argv) {
   utf8.cwd = utf8.output_dir = utf8_dir;
   utf8.text = "utf8";
 
-  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8, &multi, &empty};
+  // One board of the largest base: a selection too small to pay for reading the base
+  // into memory. Board 1 holds about 1/200 of the messages.
+  std::string one_dir = work + "/out-one";
+  make_directory(one_dir);
+  Case one{"one board (-B 1)", {cvx, "EXPORT", "-B", "1", "-OUT", "ONE.TXT"}, one_dir, largest.dir,
+           largest.messages / board_total, {}, one_dir};
+  // The base at the format's limit: for the peak memory a run can take.
+  std::string limit_dir = work + "/out-limit";
+  make_directory(limit_dir);
+  Case at_limit{"format's limit (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, limit_dir, limit.dir,
+                limit.messages, {}, limit_dir};
+
+  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8, &multi, &one, &empty, &at_limit};
   for (Case& c : scale) cases.push_back(&c);
+  std::string sample_dir = work + "/out-sample";
+  Case sample_case{"sample base (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "SAMPLE.TXT"}, sample_dir, "", 0, {},
+                   sample_dir};
+  if (!sample.empty()) {
+    make_directory(sample_dir);
+    sample_case.cv = make_sample_base(mkbase, work, sample);
+    cases.push_back(&sample_case);
+  }
   std::string base_single_dir = work + "/out-baseline", base_multi_dir = work + "/out-baseline-multi";
+  std::string base_one_dir = work + "/out-baseline-one";
   Case base_single{"baseline single file", single.argv, base_single_dir, largest.dir, largest.messages, {},
                    base_single_dir};
   Case base_multi{"baseline per board", multi.argv, base_multi_dir, largest.dir, largest.messages, {}, base_multi_dir};
+  Case base_one{"baseline one board", one.argv, base_one_dir, largest.dir, one.messages, {}, base_one_dir};
   if (!baseline.empty()) {
-    make_directory(base_single_dir);
-    make_directory(base_multi_dir);
-    base_single.argv[0] = base_multi.argv[0] = baseline;
-    cases.push_back(&base_single);
-    cases.push_back(&base_multi);
+    for (Case* c : {&base_single, &base_multi, &base_one}) {
+      make_directory(c->output_dir);
+      c->argv[0] = baseline;
+      cases.push_back(c);
+    }
   }
   // Warm-up: page cache, binaries, output files of the right size.
   for (Case* c : cases) check_run(*c, run_case(*c, err), err);
@@ -564,24 +607,32 @@ int main(int argc, char** argv) {
   print_row(single, output_bytes);
   print_row(utf8, file_size(utf8_dir + "/ALL.TXT"));
   print_row(multi, multi_bytes);
+  long long one_bytes = file_size(one_dir + "/ONE.TXT");
+  print_row(one, one_bytes);
   print_row(empty, 0);
+  print_row(at_limit, file_size(limit_dir + "/ALL.TXT"));
+  if (!sample.empty()) print_row(sample_case, file_size(sample_dir + "/SAMPLE.TXT"));
   if (!baseline.empty()) {
     print_row(base_single, output_bytes);
     print_row(base_multi, multi_bytes);
+    print_row(base_one, one_bytes);
   }
   std::printf("\n");
   if (!baseline.empty()) {
+    double one_ratio = median_ratio(one, base_one);
     std::printf("against the baseline: single file %.3f x, per board %.3f x (medians of pairwise ratios)\n",
                 median_ratio(single, base_single), median_ratio(multi, base_multi));
-    if (read_text(single_dir + "/ALL.TXT") != read_text(base_single_dir + "/ALL.TXT")) {
+    std::printf("one board against the baseline %5.3f x   (target 1.25 x: %s)\n", one_ratio, verdict(one_ratio <= 1.25));
+    if (read_text(single_dir + "/ALL.TXT") != read_text(base_single_dir + "/ALL.TXT") ||
+        read_text(one_dir + "/ONE.TXT") != read_text(base_one_dir + "/ONE.TXT")) {
       std::printf("THE OUTPUT DIFFERS FROM THE BASELINE'S\n");
     }
     std::printf("\n");
   }
 
   double single_ratio = median_ratio(single, floor_case), multi_ratio = median_ratio(multi, floor_case);
-  std::printf("single file / floor   %5.2f x   (target 4.0 x: %s)\n", single_ratio, verdict(single_ratio <= 4.0));
-  std::printf("per board / floor     %5.2f x   (target 5.0 x: %s)\n", multi_ratio, verdict(multi_ratio <= 5.0));
+  std::printf("single file / floor   %5.2f x   (target 3.0 x: %s)\n", single_ratio, verdict(single_ratio <= 3.0));
+  std::printf("per board / floor     %5.2f x   (target 3.5 x: %s)\n", multi_ratio, verdict(multi_ratio <= 3.5));
   std::printf("per board / single    %5.2f x\n", median_ratio(multi, single));
   double utf8_ratio = median_ratio(utf8, single);
   std::printf("UTF-8 / single        %5.2f x   (target 1.3 x: %s)\n", utf8_ratio, verdict(utf8_ratio <= 1.3));
@@ -596,27 +647,26 @@ int main(int argc, char** argv) {
   std::vector<const Case*> by_size;
   for (const Case& c : scale) by_size.push_back(&c);
   by_size.push_back(&single);
-  double first_net = 0, last_net = 0;
-  long first_peak = 0, last_peak = 0, max_peak = 0;
+  std::vector<double> nets;
   for (const Case* c : by_size) {
     double m = median(seconds_of(*c));
     double net = (m - fixed) / static_cast<double>(c->messages);
     std::printf("  %6ld messages                 %8.2f us    %8.2f us   %6.2f MB\n", c->messages,
                 m / static_cast<double>(c->messages) * 1e6, net * 1e6, static_cast<double>(peak_of(*c)) / 1024.0);
-    if (c == by_size.front()) {
-      first_net = net;
-      first_peak = peak_of(*c);
-    }
-    last_net = net;
-    last_peak = peak_of(*c);
+    nets.push_back(net);
   }
-  max_peak = std::max(peak_of(single), peak_of(multi));
-  bool flat_cost = last_net <= first_net * 1.25 && first_net <= last_net * 1.25;
-  bool flat_memory = last_peak <= first_peak + 512;
-  std::printf("cost per message flat 1000 -> 32767 (within 25%%, less start/end): %s\n", verdict(flat_cost));
-  std::printf("peak RSS at most 8 MB (%.2f MB): %s; flat as the base grows (+%.2f MB): %s\n",
-              static_cast<double>(max_peak) / 1024.0, verdict(max_peak <= 8 * 1024),
-              static_cast<double>(last_peak - first_peak) / 1024.0, verdict(flat_memory));
+  bool flat_cost = true;
+  for (double net : nets) flat_cost = flat_cost && net <= nets.back() * 1.5;
+  std::printf("cost per message at 1000 and 8000 at most 1.5 x that at 32767 (less start/end): %s\n",
+              verdict(flat_cost));
+  long limit_peak = peak_of(at_limit);
+  std::printf("peak RSS at the format's limit at most 48 MB (%.2f MB): %s\n",
+              static_cast<double>(limit_peak) / 1024.0, verdict(limit_peak <= 48 * 1024));
+  if (!sample.empty()) {
+    long sample_peak = peak_of(sample_case);
+    std::printf("peak RSS for the sample base at most 8 MB (%.2f MB): %s\n", static_cast<double>(sample_peak) / 1024.0,
+                verdict(sample_peak <= 8 * 1024));
+  }
 
   if (!terminal) return 0;
   std::printf("\n");

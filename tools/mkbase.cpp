@@ -3,13 +3,17 @@
 //
 //   mkbase [--dos-root TEXT] DESCRIPTION OUTDIR
 //   mkbase --generate [--messages N] [--boards N] [--seed N] [--text-bytes N]
-//          [--dos-root TEXT] OUTDIR
+//          [--reach-last-block] [--dos-root TEXT] OUTDIR
 //
 // --generate (by default 32767 messages over 200 boards, about 16 MB of text) puts the
 // messages on random boards in a shuffled index order, fills every header field, links
 // some replies both ways, and writes bodies of lines of 20 to 79 characters with now
 // and then a long paragraph that wraps, kludge lines, a coloured line (escape
 // sequences), line feeds and soft returns. The same seed gives the same base.
+// --reach-last-block makes a base at the format's limit instead of --text-bytes: the
+// messages but the last share the 65,535 blocks a first block can name, and the last
+// starts at block 65,535 with 65,535 blocks, so that its text ends at the last block
+// any message can reach (MSGTXT.BBS of 33.5 MB).
 //
 // The description is read line by line; "#" starts a comment outside quotes. Texts are
 // in double quotes with the escapes \\ \" \r \n \t \e (27) \0 and \xHH; any other
@@ -649,7 +653,7 @@ void put_text_byte(std::vector<unsigned char>& blocks, std::size_t& in_block, un
 }
 
 void write_generated(const Output& out, const char* dos_root, long messages, long boards, uint64_t seed,
-                     long text_bytes) {
+                     long text_bytes, bool reach_last_block) {
   if (messages < 1 || messages > 32767) fail("--messages is 1..32767");
   if (boards < 1 || boards > board_total) fail("--boards is 1..200");
   Random random{seed};
@@ -684,12 +688,19 @@ void write_generated(const Output& out, const char* dos_root, long messages, lon
   // Whole blocks per message, as many as the 16-bit first block allows in all: every
   // message gets one and the rest go to messages picked at random.
   long wanted_blocks = text_bytes / static_cast<long>(block_text);
-  if (wanted_blocks > 65535) wanted_blocks = 65535;
-  if (wanted_blocks < messages) wanted_blocks = messages;
-  std::vector<uint16_t> block_counts(static_cast<std::size_t>(messages) + 1, 1);
-  for (long extra = wanted_blocks - messages; extra > 0; --extra) {
-    ++block_counts[random.below(static_cast<unsigned>(messages)) + 1];
+  long sharing = messages;  // the messages the wanted blocks go to
+  if (reach_last_block) {
+    if (messages < 2) fail("--reach-last-block needs two messages or more");
+    wanted_blocks = 65535;
+    sharing = messages - 1;
   }
+  if (wanted_blocks > 65535) wanted_blocks = 65535;
+  if (wanted_blocks < sharing) wanted_blocks = sharing;
+  std::vector<uint16_t> block_counts(static_cast<std::size_t>(messages) + 1, 1);
+  for (long extra = wanted_blocks - sharing; extra > 0; --extra) {
+    ++block_counts[random.below(static_cast<unsigned>(sharing)) + 1];
+  }
+  if (reach_last_block) block_counts[static_cast<std::size_t>(messages)] = 65535;
 
   // Reply chains: a message answers the one before it now and then, and that one
   // then names it as its answer.
@@ -769,10 +780,10 @@ void write_generated(const Output& out, const char* dos_root, long messages, lon
     fields.number = word(static_cast<unsigned long>(n));
     fields.prev_reply = answers_previous[static_cast<std::size_t>(n)] ? word(static_cast<unsigned long>(n - 1)) : 0;
     fields.next_reply = answers_previous[static_cast<std::size_t>(n) + 1] ? word(static_cast<unsigned long>(n + 1)) : 0;
+    if (next_block > 65535 || count > 65535) fail("the text does not fit 65536 blocks; ask for fewer --text-bytes");
     fields.first_block = word(next_block);
     fields.block_count = word(count);
     next_block += count;
-    if (next_block > 65535) fail("the text does not fit 65536 blocks; ask for fewer --text-bytes");
     char clock[8], day[12];
     std::snprintf(clock, sizeof clock, "%02u:%02u", random.below(24), random.below(60));
     std::snprintf(day, sizeof day, "%02u-%02u-%02u", random.below(12) + 1, random.below(28) + 1, 90 + random.below(6));
@@ -796,14 +807,14 @@ void write_generated(const Output& out, const char* dos_root, long messages, lon
   std::fprintf(stderr,
                "usage: mkbase [--dos-root TEXT] DESCRIPTION OUTDIR\n"
                "       mkbase --generate [--messages N] [--boards N] [--seed N] [--text-bytes N]\n"
-               "              [--dos-root TEXT] OUTDIR\n");
+               "              [--reach-last-block] [--dos-root TEXT] OUTDIR\n");
   std::exit(2);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool generate = false;
+  bool generate = false, reach_last_block = false;
   const char* dos_root = nullptr;
   long messages = 32767, boards = 200, text_bytes = 16 * 1000 * 1000;
   uint64_t seed = 1;
@@ -820,6 +831,7 @@ int main(int argc, char** argv) {
     else if (a == "--boards") boards = std::strtol(value(), nullptr, 10);
     else if (a == "--seed") seed = std::strtoull(value(), nullptr, 10);
     else if (a == "--text-bytes") text_bytes = std::strtol(value(), nullptr, 10);
+    else if (a == "--reach-last-block") reach_last_block = true;
     else if (a.size() > 1 && a[0] == '-') usage();
     else rest.push_back(argv[i]);
   }
@@ -828,7 +840,7 @@ int main(int argc, char** argv) {
     if (rest.size() != 1) usage();
     out.dir = rest[0];
     make_directories(out.dir);
-    write_generated(out, dos_root, messages, boards, seed, text_bytes);
+    write_generated(out, dos_root, messages, boards, seed, text_bytes, reach_last_block);
     return 0;
   }
   if (rest.size() != 2) usage();

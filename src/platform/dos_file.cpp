@@ -96,11 +96,12 @@ void delete_stream(File* f) {
   delete f;
 }
 
-// Devices and pipes have nothing to empty.
+// Devices and pipes have nothing to empty, and an empty file is left as it is: a
+// truncation makes ext4 write the file out when it is closed.
 bool empty_file(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
-  return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
+  return !S_ISREG(st.st_mode) || st.st_size == 0 || ::ftruncate(fd, 0) == 0;
 }
 
 enum OpenResult { open_failed = -1, open_again = -2, open_refused = -3 };
@@ -270,6 +271,7 @@ void drop_held(InFile* f) {
 // So a copy of a megabyte or more starts at a huge page's boundary and its pages are
 // marked for them; the block has room for that. *held gets where the copy goes.
 constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+constexpr uintptr_t small_page_bytes = 4096;
 
 void* allocate_copy_room(std::size_t bytes, unsigned char** held) {
   if (bytes < huge_page_bytes / 2) {
@@ -286,6 +288,19 @@ void* allocate_copy_room(std::size_t bytes, unsigned char** held) {
   return block;
 }
 
+// The whole pages of a block that is about to be filled, in one call rather than one
+// page fault each. Where the system cannot, the faults come as before.
+void populate(void* block, std::size_t bytes) {
+  uintptr_t from = (reinterpret_cast<uintptr_t>(block) + small_page_bytes - 1) & ~(small_page_bytes - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(small_page_bytes - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
 }  // namespace
 
 int in_hold(InFile* f, int64_t offset, std::size_t limit) {
@@ -299,6 +314,7 @@ int in_hold(InFile* f, int64_t offset, std::size_t limit) {
   unsigned char* held = nullptr;
   void* block = allocate_copy_room(bytes, &held);
   if (!block) return -1;
+  populate(held, bytes);
   std::size_t got = 0;
   while (got < bytes) {
     ssize_t n = read_at(f->fd, held + got, bytes - got, offset + static_cast<int64_t>(got));

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/criteria.h"
@@ -380,12 +384,20 @@ TEST_F(EngineTest, AFailedWriteIsAnError) {
 }
 
 TEST_F(EngineTest, AFailedWriteInTheMiddleOfABoardStopsTheExport) {
-  for (int number = 1; number <= 200; ++number) add(number, 1);  // far more than one buffer
+  // Messages of about 700 bytes, far more of them than one output buffer holds.
+  int messages = static_cast<int>(3 * output_buffer_bytes / 700);
+  for (int number = 1; number <= messages; ++number) {
+    test::TestMessage m;
+    m.number = number;
+    m.blocks = {std::string(250, 'x') + "\r", std::string(250, 'y') + "\r"};
+    base.add_message(m);
+  }
   select({1});
   criteria.output_name = "/dev/full";
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(headless_transcript(), "ERROR\n\nUnable To Write Output File\n");
-  EXPECT_NE(test::row_text(13, 26, 10), "200 of 200") << "it stops at the first failed write";
+  std::string last = std::to_string(messages) + " of " + std::to_string(messages);
+  EXPECT_NE(test::row_text(13, 26, static_cast<int>(last.size())), last) << "it stops before the last message";
 }
 
 TEST_F(EngineTest, EscBeforeTheFirstBoardExportsNothing) {
@@ -441,22 +453,78 @@ TEST_F(EngineTest, OtherKeysAreThrownAway) {
   EXPECT_EQ(peek_key(), 0);
 }
 
-TEST_F(EngineTest, WithoutMemoryForABufferTheSameBytesAreWritten) {
+TEST_F(EngineTest, WithoutMemoryForTheCopiesAndBuffersTheSameBytesAreWritten) {
   for (int number = 1; number <= 60; ++number) add(number, 1 + number % 2);
   select({1, 2});
-  ASSERT_EQ(run(), 0);
-  std::string buffered = output();
-  test::close_test_base();
-  // The index's read buffer, the output file's own buffer, the first board's buffer.
-  for (unsigned failing : {1u, 2u, 3u}) {
-    criteria.output_name = out_dir / "UNBUFFERED.TXT";
-    base.open(dir);
-    fail_allocation_number(failing);
-    ASSERT_EQ(export_messages(), 0) << failing;
-    fail_allocation_number(0);
-    EXPECT_EQ(output("UNBUFFERED.TXT"), buffered) << failing;
+  for (bool multiple : {false, true}) {
+    criteria.multiple_files = multiple;
+    criteria.output_name = out_dir / "OUT.TXT";
+    unsigned before = allocations_made();
+    ASSERT_EQ(run(), 0);
+    unsigned allocations = allocations_made() - before;
+    std::string expected = output(multiple ? "OUT001.TXT" : "OUT.TXT");
     test::close_test_base();
+    // The copies of the base held in memory and the output buffers are only for speed.
+    for (unsigned failing = 1; failing <= allocations; ++failing) {
+      headless_reset();
+      headless_set_transcript_stream(nullptr);
+      criteria.output_name = out_dir / "LESS.TXT";
+      fail_allocation_number(failing);
+      EXPECT_EQ(run(), 0) << failing;
+      fail_allocation_number(0);
+      EXPECT_EQ(output(multiple ? "LESS001.TXT" : "LESS.TXT"), expected) << multiple << " " << failing;
+      EXPECT_EQ(headless_transcript(), "") << failing;
+      test::close_test_base();
+    }
   }
+}
+
+// A BBS that goes on working while the export runs: after the export has looked at
+// the keyboard this many times, `change` runs once.
+class BusyBbs : public HeadlessHost {
+ public:
+  int looks_before_change = 0;
+  std::function<void()> change;
+  void keyboard_service() override {
+    if (change && --looks_before_change == 0) std::exchange(change, nullptr)();
+    HeadlessHost::keyboard_service();
+  }
+};
+
+TEST_F(EngineTest, ALiveBaseGivesEachMessageAsItWasReadOrAnErrorBox) {
+  BusyBbs bbs;
+  set_host(&bbs);
+  auto cut_after_first_message = [&](std::vector<std::string> names) {
+    bbs.looks_before_change = 3;  // before the board, before message 1, before message 2
+    bbs.change = [this, names] {
+      for (const std::string& name : names) ASSERT_EQ(::truncate((dir / name).c_str(), 0), 0);
+    };
+  };
+
+  // Many messages for the base's size: the header and text files are held in memory
+  // from the start, and the export goes on from that copy.
+  for (int number = 1; number <= 5; ++number) add(number, 1);
+  select({1});
+  ASSERT_EQ(run(), 0);
+  std::string unchanged = output();
+  test::close_test_base();
+  cut_after_first_message({"MSGHDR.BBS", "MSGTXT.BBS"});
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(output(), unchanged);
+  EXPECT_EQ(headless_transcript(), "");
+  test::close_test_base();
+
+  // Two messages in a header file of 100 records: not worth holding, so each header is
+  // read from the file when its turn comes (these two lie too far apart to share a
+  // buffer), and the second one is gone.
+  base = test::TestBase{};
+  add(50, 1);
+  add(100, 1);
+  cut_after_first_message({"MSGHDR.BBS"});
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(messages_in(output()), (Found{"50 1/2"}));
+  EXPECT_EQ(headless_transcript(), "ERROR\n\nUnexpected End Of MSGHDR File\n");
+  set_host(nullptr);
 }
 
 TEST_F(EngineTest, AProgressWindowWithoutMemoryStillGetsItsLabelsAndTheExportRuns) {

@@ -9,6 +9,7 @@
 
 #include "export/record_encoders.h"
 #include "platform/headless_host.h"
+#include "platform/pc.h"
 #include "support/temp_files.h"
 #include "test_base.h"
 
@@ -228,6 +229,64 @@ TEST_F(RecordsTest, TextBlocksFollowTheirFirstBlock) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block.text), block.length), "zero");
   seek_text(65535);  // 16,776,960: far past the end
   EXPECT_EQ(read_text_block(&block), -1);
+}
+
+TEST_F(RecordsTest, HeldRecordsStayAsTheyWereReadAndTheRestComesFromTheFile) {
+  for (int number : {1, 2, 3}) {
+    test::TestMessage m;
+    m.number = number;
+    m.subject = "Subject " + std::to_string(number);
+    m.blocks = {"Text of " + std::to_string(number)};
+    base.add_message(m);
+  }
+  base.open(dir);
+  hold_records(3, 0, 0);
+  // The BBS then changes a header, adds one and empties the text file.
+  std::string headers = base.header_bytes;
+  headers.replace(2 * msg_header_bytes - 1 - 71, 9, "Rewritten");
+  headers += base.header_bytes.substr(0, msg_header_bytes);
+  headers[3 * msg_header_bytes] = 4;
+  test::write_file(dir / "MSGHDR.BBS", headers);
+  test::write_file(dir / "MSGTXT.BBS", "");
+  MsgHeader h;
+  ASSERT_EQ(read_header(2, &h), 0);
+  EXPECT_EQ(text_of(h.subject.count, h.subject.chars), "Subject 2");
+  ASSERT_EQ(read_header(4, &h), 0) << "past the copy: read from the file";
+  EXPECT_EQ(h.number, 4);
+  ASSERT_EQ(read_header(3, &h), 0);
+  const uint8_t* text = held_text_blocks(h.first_block, h.block_count);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "Text of 3");
+  EXPECT_EQ(held_text_blocks(h.first_block, 2), nullptr) << "a block past the copy";
+  test::close_test_base();
+
+  // Only the numbers -FIRST and -LAST let through are held.
+  base.open(dir);
+  hold_records(3, 2, 2);
+  test::write_file(dir / "MSGHDR.BBS", "");
+  EXPECT_EQ(read_header(2, &h), 0);
+  EXPECT_EQ(read_header(1, &h), -1);
+  EXPECT_EQ(read_header(3, &h), -1);
+}
+
+TEST_F(RecordsTest, NothingIsHeldWhenItDoesNotPayOrThereIsNoMemory) {
+  test::TestMessage m;
+  m.number = 100;  // a header file of 18,700 bytes for one message
+  m.blocks = {"Text"};
+  base.add_message(m);
+  MsgHeader h;
+  // For one message the header file does not pay, its one text block does; for 1000
+  // both would, but the first copy (the header file's) finds no memory.
+  for (bool memory : {true, false}) {
+    base.open(dir);
+    if (!memory) fail_allocation_number(1);
+    hold_records(memory ? 1 : 1000, 0, 0);
+    fail_allocation_number(0);
+    EXPECT_NE(held_text_blocks(0, 1), nullptr) << memory;
+    test::write_file(dir / "MSGHDR.BBS", "");
+    EXPECT_EQ(read_header(100, &h), -1) << memory;
+    test::close_test_base();
+  }
 }
 
 TEST_F(RecordsTest, MsgInfoHoldsTheActiveCounts) {
