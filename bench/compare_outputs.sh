@@ -3,7 +3,8 @@
 #
 # Runs two builds of cvx over the same generated and damaged message bases with a set
 # of command lines and compares what each run left: the checksum of every output file,
-# the text of its boxes (headless, on standard error) and its exit status. Prints one
+# the text of its boxes (headless, on standard error, without the "cvx: " lines that
+# say the same in Unix terms) and its exit status. Prints one
 # line per base and "same" or the differences at the end; exit status 1 when anything
 # differs. For a change that must keep the output as it was, byte for byte.
 set -eu
@@ -65,9 +66,10 @@ run_all() {  # cvx label
       mkdir -p "$out"
       # shellcheck disable=SC2086
       status=0
-      (cd "$out" && set -f && CV="$base" CVX_TRANSCRIPT=all exec "$1" EXPORT $args </dev/null >/dev/null 2>boxes.txt) ||
+      (cd "$out" && set -f && CV="$base" CVX_TRANSCRIPT=all exec "$1" EXPORT $args </dev/null >/dev/null 2>stderr) ||
         status=$?
-      echo "status $status" >>"$out/boxes.txt"
+      { grep -v '^cvx: ' "$out/stderr" || true; echo "status $status"; } >"$out/boxes.txt"
+      rm "$out/stderr"
     done <<EOF
 -B * -OUT ALL.TXT
 -B * -MULTIPLE -OUT BOARD.TXT
