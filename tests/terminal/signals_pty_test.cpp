@@ -2,7 +2,9 @@
 // process gives the terminal back first and then ends it by itself, signals that are
 // not ours stay with their owner, and a wait for a FIFO's reader yields to the keyboard.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,18 +200,33 @@ TEST_F(SignalsPty, SignalsThatAreNotOursStayWithTheirOwner) {
   EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
 }
 
-TEST_F(SignalsPty, EscOrCtrlCEndsTheWaitForAFifosReader) {
+TEST_F(SignalsPty, EscOrCtrlCEndsAWaitOnAFifo) {
   const struct {
     const char* name;
     const char* typed;
-    bool box;  // the create error follows; else the run ends by SIGINT
-  } cases[] = {{"Esc", "\x1b", true}, {"Ctrl-C", "\x03", false}};
+    bool reader;  // one that opens the FIFO and never reads, so that writes wait
+    bool box;     // the create error follows; else the run ends by SIGINT
+  } cases[] = {
+      {"Esc while no reader has come", "\x1b", false, true},
+      {"Ctrl-C while no reader has come", "\x03", false, false},
+      {"Ctrl-C while a write waits on the reader", "\x03", true, false},
+  };
+  test::TempDir base;
+  // Far more text than the FIFO holds.
+  ASSERT_EQ(test::run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "200", "--boards", "2",
+                                                        "--text-bytes", "400000", base / "bbs"})
+                .status,
+            0);
+  std::string cv = base / "bbs";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    ASSERT_EQ(test::make_base(dir.path, "board 1 \"One\"\nmessage 1 1\n  line \"text\"\nend\n"), 0);
     ASSERT_EQ(mkfifo((dir / "OUT.FIFO").c_str(), 0600), 0);
-    std::string cv = dir / "bbs";
+    int reader = -1;
+    if (c.reader) {
+      reader = open((dir / "OUT.FIFO").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+    }
     PtyChild run;
     ASSERT_TRUE(test::pty_start(&run, {}, [&dir, &cv] {
       return test::exec_cvx(dir.path, cv, {"EXPORT", "-B", "*", "-OUT", "OUT.FIFO"});
@@ -220,6 +237,12 @@ TEST_F(SignalsPty, EscOrCtrlCEndsTheWaitForAFifosReader) {
     test::pty_type(&run, " ");
     // The output file is opened as soon as the progress window is up.
     ASSERT_TRUE(test::pty_read_until(&run, "Output File:"));
+    if (c.reader) {
+      test::sleep_ms(300);
+      int pending = 0;
+      ioctl(reader, FIONREAD, &pending);
+      EXPECT_EQ(pending, fcntl(reader, F_GETPIPE_SZ)) << "the FIFO is full and the run waits on it";
+    }
     int64_t typed_at = now_ms();
     test::pty_type(&run, c.typed);
     if (c.box) {
@@ -237,6 +260,7 @@ TEST_F(SignalsPty, EscOrCtrlCEndsTheWaitForAFifosReader) {
     EXPECT_NE(run.out.rfind(xterm_leave), std::string::npos);
     EXPECT_TRUE(is_sane(terminal_modes(run)));
     test::pty_close(&run);
+    if (reader >= 0) close(reader);
   }
 }
 
