@@ -34,18 +34,29 @@ void show_create_error(int board) {
   show_error_box(create_output_text, file_failure_line(action, last_open_failure()));
 }
 
+// The keyboard within a board: Esc is left waiting for the check between boards and
+// ends this one; any other key is thrown away.
+bool esc_ends_board() {
+  if (!peek_key()) return false;
+  if (peek_key() == key_esc) return true;
+  wait_key();
+  return false;
+}
+
 // Step through one board's live entries; Esc ends the board after the message in
-// hand and stays waiting for the check between boards.
+// hand (or while the index is searched for the next one) and stays waiting for the
+// check between boards.
 BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board, OutFile* out) {
   const ExportCriteria& c = export_criteria();
   MsgIdxEntry entry;
   MsgHeader header;
   for (uint16_t position = 0; position < count; ++position) {
-    if (peek_key()) {
-      if (peek_key() == key_esc) break;
-      wait_key();
+    if (esc_ends_board()) break;
+    int found;
+    while ((found = read_board_entry(board_number, &entry)) == index_scan_goes_on) {
+      if (esc_ends_board()) return BoardEnd::done;
     }
-    if (read_board_entry(board_number, &entry) != 0) {
+    if (found != 0) {
       show_read_error(msgidx_end_text, message_base().index_file);
       return BoardEnd::stopped_on_error;
     }

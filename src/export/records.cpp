@@ -166,24 +166,23 @@ int read_board_entry(int board, MsgIdxEntry* entry) {
   InFile* file = message_base().index_file;
   if (!file) return -1;
   Lookahead& la = lookahead;
-  for (;;) {
-    if (!lookahead_holds(file, board)) scan_buffered_entries(file, board);
-    std::size_t passed = static_cast<std::size_t>(in_tell(file) - la.start);
-    if (la.next < la.count) {
-      std::size_t at = std::size_t{la.found[la.next++]} * msg_idx_entry_bytes;
-      decode_index_entry(la.bytes + at, entry);
-      in_skip(file, at + msg_idx_entry_bytes - passed);
-      la.tell = in_tell(file);
-      return 0;
-    }
-    // None left among the whole entries buffered: past them, and an entry that
-    // straddles the buffer's end, or an empty buffer, goes through the ordinary
-    // read, which refills it.
-    in_skip(file, la.whole - passed);
-    la.file = nullptr;
-    if (read_index_entry(entry) != 0) return -1;
-    if (entry->number != -1 && entry->board == board) return 0;
+  if (!lookahead_holds(file, board)) scan_buffered_entries(file, board);
+  std::size_t passed = static_cast<std::size_t>(in_tell(file) - la.start);
+  if (la.next < la.count) {
+    std::size_t at = std::size_t{la.found[la.next++]} * msg_idx_entry_bytes;
+    decode_index_entry(la.bytes + at, entry);
+    in_skip(file, at + msg_idx_entry_bytes - passed);
+    la.tell = in_tell(file);
+    return 0;
   }
+  // None left among the whole entries buffered: past them, and an entry that
+  // straddles the buffer's end, or an empty buffer, goes through the ordinary
+  // read, which refills it.
+  in_skip(file, la.whole - passed);
+  la.file = nullptr;
+  if (read_index_entry(entry) != 0) return -1;
+  if (entry->number != -1 && entry->board == board) return 0;
+  return index_scan_goes_on;
 }
 
 void prefetch_upcoming_records() {

@@ -12,10 +12,12 @@
 
 #include "export/criteria.h"
 #include "export/progress_window.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/headless_host.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
+#include "shell/message_base.h"
 #include "support/screen_probe.h"
 #include "support/temp_files.h"
 #include "test_base.h"
@@ -442,6 +444,24 @@ TEST_F(EngineTest, EscDuringTheLastBoardIsStillWaitingAfterwards) {
   EXPECT_GT(exported, 0u);
   EXPECT_LT(exported, 400u);
   EXPECT_EQ(peek_key(), key_esc);
+}
+
+// A damaged index of a gigabyte (a sparse file of zeros) holds nothing of board 1,
+// whose count says 1: the keyboard is looked at between buffers of it, so Esc ends
+// the board long before the end, and then the export, as Esc always does.
+TEST_F(EngineTest, EscEndsABoardWhileAHugeDamagedIndexIsSearched) {
+  add(1, 2);
+  base.active[0] = 1;
+  select({1, 2});
+  base.open(dir);
+  constexpr off_t gigabyte = off_t{1} << 30;
+  ASSERT_EQ(::truncate((dir / "MSGIDX.BBS").c_str(), gigabyte), 0);
+  headless_type_key(key_esc, 1);  // a tick after the start: some hundred buffers in
+  EXPECT_EQ(export_messages(), 0);
+  EXPECT_LT(in_tell(message_base().index_file), gigabyte / 16);
+  EXPECT_EQ(output(), "") << "board 2 is not reached";
+  EXPECT_EQ(peek_key(), 0) << "taken by the check between boards";
+  EXPECT_EQ(headless_transcript(), "");
 }
 
 TEST_F(EngineTest, OtherKeysAreThrownAway) {

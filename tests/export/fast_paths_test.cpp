@@ -52,7 +52,7 @@ std::vector<Entry> entries_by_board_walk(int board) {
   std::vector<Entry> found;
   rewind_index();
   MsgIdxEntry e;
-  while (read_board_entry(board, &e) == 0) found.push_back({e.number, e.board});
+  while (test::next_board_entry(board, &e) == 0) found.push_back({e.number, e.board});
   return found;
 }
 
@@ -93,11 +93,11 @@ TEST_F(FastPathsTest, TheBoardWalkStopsRightAfterTheEntryItFound) {
   ASSERT_EQ(in_set_buffer(message_base().index_file, 98304), 0);
   rewind_index();
   MsgIdxEntry e;
-  ASSERT_EQ(read_board_entry(9, &e), 0);
+  ASSERT_EQ(test::next_board_entry(9, &e), 0);
   EXPECT_EQ(in_tell(message_base().index_file), 5 * 3);
   ASSERT_EQ(read_index_entry(&e), 0);
   EXPECT_EQ(e.board, 8);
-  ASSERT_EQ(read_board_entry(9, &e), 0);
+  ASSERT_EQ(test::next_board_entry(9, &e), 0);
   EXPECT_EQ(in_tell(message_base().index_file), 10 * 3);
 }
 

@@ -193,7 +193,7 @@ TEST_F(RecordsTest, BoardEntriesPassOverDeletedEntriesAndOtherBoards) {
   base.open(dir);
   std::vector<int> found;
   MsgIdxEntry entry;
-  while (read_board_entry(4, &entry) == 0) found.push_back(entry.number);
+  while (test::next_board_entry(4, &entry) == 0) found.push_back(entry.number);
   std::vector<int> expected;
   for (int i = 0; i < 600; ++i) {
     if (i % 3 != 0 && i % 2) expected.push_back(1000 + i);
@@ -201,7 +201,7 @@ TEST_F(RecordsTest, BoardEntriesPassOverDeletedEntriesAndOtherBoards) {
   expected.push_back(7);
   EXPECT_EQ(found, expected);
   rewind_index();
-  ASSERT_EQ(read_board_entry(5, &entry), 0);
+  ASSERT_EQ(test::next_board_entry(5, &entry), 0);
   EXPECT_EQ(entry.number, 1002);
   ASSERT_EQ(read_index_entry(&entry), 0);
   EXPECT_EQ(entry.number, -1) << "the walk goes on right after the entry found";

@@ -103,4 +103,11 @@ std::string crlf(const std::string& text) {
   return out;
 }
 
+int next_board_entry(int board, MsgIdxEntry* entry) {
+  int found;
+  while ((found = read_board_entry(board, entry)) == index_scan_goes_on) {
+  }
+  return found;
+}
+
 }  // namespace cvx::test

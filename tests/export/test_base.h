@@ -7,6 +7,7 @@
 
 #include "export/criteria.h"
 #include "export/record_layout.h"
+#include "export/records.h"
 #include "support/temp_files.h"
 
 namespace cvx::test {
@@ -50,6 +51,9 @@ struct TestBase {
 
 // Closes whatever open() opened.
 void close_test_base();
+
+// read_board_entry, called again for as long as the scan goes on: 0 or -1.
+int next_board_entry(int board, MsgIdxEntry* entry);
 
 // "\n" as the output files have it, CR LF.
 std::string crlf(const std::string& text);
