@@ -88,7 +88,7 @@ TEST_F(OutputProtection, EachBaseFileByItsNameInBothModes) {
 TEST_F(OutputProtection, ARefusedBaseFileIsNeverOpenedForWriting) {
   make();
   int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
+  if (watch < 0) GTEST_SKIP() << "no file watching on this system";
   ASSERT_GE(::inotify_add_watch(watch, base.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB), 0);
   for (const char* name : {"MSGHDR.BBS", "config.cv"}) {
     RunResult r = run({"-OUT", name});
