@@ -108,8 +108,9 @@ enum OpenResult { open_failed = -1, open_again = -2, open_refused = -3 };
 
 // Opens the resolved output path for writing without emptying it; the descriptor,
 // open_failed (errno says why), open_refused for a file this run reads, or
-// open_again when the name appeared or went away since it was resolved. A file this run reads is refused before it is opened for writing, and
-// again once open, should the name have been switched to it in between.
+// open_again when the name appeared or went away since it was resolved. A file this
+// run reads is refused before it is opened for writing, and again once open, should
+// the name have been switched to it in between.
 int open_output(const std::string& path) {
   struct stat st;
   int fd;
@@ -375,7 +376,10 @@ OutFile* out_create(const char* dos_path) {
       continue;
     }
     if (fd < 0) {
-      note_open_failure(dos_path, path, errno, fd == open_refused ? "it is a file of the message base" : nullptr);
+      const char* reason = fd == open_refused ? "it is a file of the message base"
+                           : errno == ENXIO   ? "nobody reads from it"
+                                              : nullptr;
+      note_open_failure(dos_path, path, errno, reason);
       break;
     }
     if (!empty_file(fd)) {

@@ -218,9 +218,9 @@ TEST_F(PipesAndLimits, AFifoWithoutAReaderIsWaitedOnBriefly) {
     const char* told;  // after the create error
   } cases[] = {
       {"no reader", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", -1, 1,
-       "cvx: cannot create the output file OUT.FIFO: No such device or address\n"},
+       "cvx: cannot create the output file OUT.FIFO: nobody reads from it\n"},
       {"no reader for a board's file", {"-MULTIPLE", "-OUT", "OUT.TXT"}, "OUT001.TXT", -1, 1,
-       "cvx: cannot create board 1's output file OUT001.TXT: No such device or address\n"},
+       "cvx: cannot create board 1's output file OUT001.TXT: nobody reads from it\n"},
       {"a reader already waiting", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 0, 0, ""},
       {"a reader that comes late", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 500, 0, ""},
   };
