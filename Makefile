@@ -65,7 +65,8 @@ bench:
 # run stops there.
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-14
-FUZZ_TARGETS = fuzz_message_base fuzz_export_command fuzz_message_body fuzz_header_block
+# Every fuzz/fuzz_*.cpp but the shared support is a target (fuzz/CMakeLists.txt finds them the same way).
+FUZZ_TARGETS = $(filter-out fuzz_support,$(basename $(notdir $(wildcard fuzz/fuzz_*.cpp))))
 fuzz:
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets

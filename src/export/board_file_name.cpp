@@ -3,6 +3,7 @@
 
 #include "export/criteria.h"
 #include "export/export_engine.h"
+#include "platform/ascii.h"
 
 namespace cvx {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 constexpr std::size_t base_kept = 6;
 constexpr std::size_t extension_limit = 4;  // the dot included
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/ascii.h"
+
 namespace cvx {
 namespace {
 
@@ -28,11 +30,9 @@ constexpr OptionEntry option_table[] = {
     {"U", PendingOption::user, nullptr},
 };
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool starts_with_letters(const char* text, const char* letters) {
   for (; *letters; ++letters, ++text) {
-    if (upper_ascii(*text) != *letters) return false;  // a NUL never matches a letter
+    if (ascii_upper(*text) != *letters) return false;  // a NUL never matches a letter
   }
   return true;
 }
@@ -40,7 +40,7 @@ bool starts_with_letters(const char* text, const char* letters) {
 // Copies at most size - 1 characters, upper-casing a to z only.
 void store_upper(char* field, int size, const char* value) {
   int i = 0;
-  for (; i < size - 1 && value[i]; ++i) field[i] = upper_ascii(value[i]);
+  for (; i < size - 1 && value[i]; ++i) field[i] = ascii_upper(value[i]);
   field[i] = '\0';
 }
 

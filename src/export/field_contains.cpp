@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "export/export_engine.h"
+#include "platform/ascii.h"
 
 namespace cvx {
 
@@ -10,10 +11,7 @@ bool field_contains(int count, const char* chars, const char* pattern) {
   std::memset(work, 0, sizeof work);
   int length = field_length(count, chars);
   if (length > static_cast<int>(sizeof work) - 1) length = static_cast<int>(sizeof work) - 1;
-  for (int i = 0; i < length; ++i) {
-    char c = chars[i];
-    work[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (int i = 0; i < length; ++i) work[i] = ascii_upper(chars[i]);
   return std::strstr(work, pattern) != nullptr;
 }
 

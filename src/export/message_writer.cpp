@@ -5,6 +5,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "export/decimal.h"
+#include "platform/ascii.h"
+
 namespace cvx {
 namespace {
 
@@ -77,7 +80,6 @@ const uint8_t* end_of_plain_run(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
-bool is_ascii_letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 // The longest block: both separators, the labels, a board name of 127, the fields at
 // their capacities and numbers of up to six characters.
@@ -97,14 +99,7 @@ struct Appender {
   // As %d or %u would write it.
   void number(long value) {
     char digits[24];
-    char* d = digits + sizeof digits;
-    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-      *--d = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--d = '-';
-    bytes(d, static_cast<std::size_t>(digits + sizeof digits - d));
+    bytes(digits, static_cast<std::size_t>(put_decimal(digits, value) - digits));
   }
 };
 
@@ -203,7 +198,7 @@ void body_byte(OutFile* out, BodyState* s, uint8_t b, bool include_kludges) {
   if (s->in_escape) {
     // A letter ends the sequence and goes with it; a blank ends it and stays.
     if (b != ' ') {
-      if (is_ascii_letter(b)) s->in_escape = false;
+      if (is_ascii_letter(static_cast<char>(b))) s->in_escape = false;
       return;
     }
     s->in_escape = false;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/host_text.h"
 #include "platform/out_of_memory.h"
@@ -36,10 +37,6 @@ bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The entries of a directory that are the name without regard to case. A directory
 // that cannot be listed (no read permission) has none that can be seen.
@@ -103,13 +100,13 @@ std::string host_name(const std::string& dos_name) {
 
 std::string upper_ascii(const std::string& name) {
   std::string upper = name;
-  for (char& c : upper) c = fold(c);
+  for (char& c : upper) c = ascii_upper(c);
   return upper;
 }
 
 bool same_without_case(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (fold(*a) != fold(*b)) return false;
+    if (ascii_upper(*a) != ascii_upper(*b)) return false;
   }
   return *a == *b;
 }
@@ -143,9 +140,9 @@ int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) 
   std::size_t at = 0;
   if (begins_with_shown_directory(path, &at)) {
     result = shown_directory.host_path;
-  } else if (path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0])) {
+  } else if (path.size() >= 2 && path[1] == ':' && is_ascii_letter(path[0])) {
     std::string variable = "CVX_DRIVE_";
-    variable += fold(path[0]);
+    variable += ascii_upper(path[0]);
     const char* mapped = std::getenv(variable.c_str());
     if (!mapped || !*mapped) return path_drive_not_mapped;
     result = mapped;

@@ -41,8 +41,6 @@ struct HeadlessState {
 HeadlessState state;
 HeadlessHost the_host;
 
-uint8_t to_bcd(unsigned value) { return static_cast<uint8_t>((value / 10 % 10) << 4 | value % 10); }
-
 void run_clocks(uint64_t n) {
   state.clocks += n;
   uint64_t phase = state.phase + n;
@@ -156,10 +154,10 @@ void headless_on_port_write(std::function<void(uint16_t, uint8_t)> observer) {
 
 void headless_set_date(unsigned year, unsigned month, unsigned day) {
   state.clock_running = true;
-  state.rtc[0] = to_bcd(year / 100);
-  state.rtc[1] = to_bcd(year % 100);
-  state.rtc[2] = to_bcd(month);
-  state.rtc[3] = to_bcd(day);
+  state.rtc[0] = bcd_byte(year / 100);
+  state.rtc[1] = bcd_byte(year % 100);
+  state.rtc[2] = bcd_byte(month);
+  state.rtc[3] = bcd_byte(day);
 }
 
 void headless_set_clock_stopped() { state.clock_running = false; }

@@ -86,6 +86,8 @@ bool interrupts_are_masked();
 // Real-time clock service (interrupt 1Ah, function 4): century, year, month, day as
 // BCD bytes; false when the clock is not running.
 bool rtc_read_date(uint8_t* century, uint8_t* year, uint8_t* month, uint8_t* day);
+// The BCD byte of 0..99 (of its last two digits), for a host answering that service.
+constexpr uint8_t bcd_byte(unsigned value) { return static_cast<uint8_t>((value / 10 % 10) << 4 | value % 10); }
 
 // Every allocation that may fail goes through here, so a test can make one fail.
 void* pc_alloc(std::size_t bytes);

@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include "export/export_command.h"
+#include "platform/ascii.h"
 #include "platform/operator_text.h"
 #include "screen/cells.h"
 #include "screen/window.h"
@@ -20,8 +21,7 @@ constexpr int title_bar_attr = 15;
 
 // The first two characters against "EX", ASCII letters folded; "E" alone does not match.
 bool is_export_word(const char* word) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return upper(word[0]) == 'E' && upper(word[1]) == 'X';
+  return ascii_upper(word[0]) == 'E' && ascii_upper(word[1]) == 'X';
 }
 
 int export_status(ExportOutcome outcome) {

@@ -5,49 +5,25 @@
 namespace cvx {
 namespace {
 
-// Where the displayed page's cells are, read afresh for every call.
-struct Screen {
-  int columns;
-  int rows;
-  uint8_t* page;    // first cell of the displayed page
-  long cell_count;  // cells of the screen that lie inside video memory
-};
-
-Screen current_screen() {
-  Screen s;
-  s.columns = screen_columns();
-  s.rows = screen_rows();
-  long offset = page_offset();
-  long fits = (static_cast<long>(video_memory_size) - offset) / cell_bytes;
-  long cells = static_cast<long>(s.columns) * s.rows;
-  s.cell_count = cells < fits ? cells : (fits > 0 ? fits : 0);
-  s.page = video_memory() + (offset < static_cast<long>(video_memory_size) ? offset : 0);
-  return s;
-}
-
-bool past_bounds(const Screen& s, int column, int row) { return row > s.rows || column > s.columns; }
-
-uint8_t* cell_at(const Screen& s, long index) {
-  return index >= 0 && index < s.cell_count ? s.page + index * cell_bytes : nullptr;
-}
+bool past_bounds(const DisplayedPage& s, int column, int row) { return row > s.rows || column > s.columns; }
 
 // Calls put(cell, i) for the cells of a run of n cells from (column, row) that lie
 // on the screen; a run starting left of column 1 loses its first cells.
 template <typename Put>
-void for_run(const Screen& s, int column, int row, long n, Put put) {
+void for_run(const DisplayedPage& s, int column, int row, long n, Put put) {
   long skip = column < 1 ? 1 - column : 0;
   if (column < 1) column = 1;
   long first = static_cast<long>(row - 1) * s.columns + (column - 1);
   for (long i = skip; i < n; ++i) {
     long index = first + (i - skip);
     if (index >= s.cell_count) break;
-    if (uint8_t* cell = cell_at(s, index)) put(cell, i);
+    if (uint8_t* cell = page_cell(s, index)) put(cell, i);
   }
 }
 
 // Calls put(cell) for the cells of a rectangle that lie on the screen.
 template <typename Put>
-void for_rect(const Screen& s, int left, int top, int right, int bottom, Put put) {
+void for_rect(const DisplayedPage& s, int left, int top, int right, int bottom, Put put) {
   if (left < 1) left = 1;
   if (top < 1) top = 1;
   if (right > s.columns) right = s.columns;
@@ -55,12 +31,34 @@ void for_rect(const Screen& s, int left, int top, int right, int bottom, Put put
   for (int r = top; r <= bottom; ++r) {
     long first = static_cast<long>(r - 1) * s.columns + (left - 1);
     for (int c = 0; c <= right - left; ++c) {
-      if (uint8_t* cell = cell_at(s, first + c)) put(cell);
+      if (uint8_t* cell = page_cell(s, first + c)) put(cell);
     }
   }
 }
 
 }  // namespace
+
+DisplayedPage displayed_page() {
+  DisplayedPage p;
+  p.columns = screen_columns();
+  p.rows = screen_rows();
+  long offset = page_offset();
+  long limit = static_cast<long>(video_memory_size);
+  long fits = offset < limit ? (limit - offset) / cell_bytes : 0;
+  long cells = static_cast<long>(p.columns) * p.rows;
+  p.cell_count = cells < fits ? cells : fits;
+  p.first = video_memory() + (offset < limit ? offset : 0);
+  return p;
+}
+
+uint8_t* page_cell(const DisplayedPage& page, long index) {
+  return index >= 0 && index < page.cell_count ? page.first + index * cell_bytes : nullptr;
+}
+
+uint8_t* page_cell_at(const DisplayedPage& page, int column, int row) {
+  if (column < 1 || column > page.columns || row < 1 || row > page.rows) return nullptr;
+  return page_cell(page, static_cast<long>(row - 1) * page.columns + (column - 1));
+}
 
 int screen_columns() { return bda_get16(bda::columns); }
 
@@ -93,7 +91,7 @@ int text_length(const char* text) {
 }
 
 void fill_rect(int left, int top, int right, int bottom, Attribute attr, uint8_t ch) {
-  Screen s = current_screen();
+  DisplayedPage s = displayed_page();
   if (past_bounds(s, left, top)) return;
   for_rect(s, left, top, right, bottom, [&](uint8_t* cell) {
     cell[0] = ch;
@@ -102,13 +100,13 @@ void fill_rect(int left, int top, int right, int bottom, Attribute attr, uint8_t
 }
 
 void set_rect_attr(int left, int top, int right, int bottom, Attribute attr) {
-  Screen s = current_screen();
+  DisplayedPage s = displayed_page();
   if (past_bounds(s, left, top)) return;
   for_rect(s, left, top, right, bottom, [&](uint8_t* cell) { cell[1] = attr; });
 }
 
 void fill_run(int column, int row, Attribute attr, int count, uint8_t ch) {
-  Screen s = current_screen();
+  DisplayedPage s = displayed_page();
   if (past_bounds(s, column, row)) return;
   for_run(s, column, row, count, [&](uint8_t* cell, long) {
     cell[0] = ch;
@@ -117,7 +115,7 @@ void fill_run(int column, int row, Attribute attr, int count, uint8_t ch) {
 }
 
 void put_text(int column, int row, Attribute attr, const char* text) {
-  Screen s = current_screen();
+  DisplayedPage s = displayed_page();
   if (past_bounds(s, column, row) || !text) return;
   for_run(s, column, row, text_length(text), [&](uint8_t* cell, long i) {
     cell[0] = static_cast<uint8_t>(text[i]);
@@ -126,7 +124,7 @@ void put_text(int column, int row, Attribute attr, const char* text) {
 }
 
 void put_chars(int column, int row, const char* text) {
-  Screen s = current_screen();
+  DisplayedPage s = displayed_page();
   if (past_bounds(s, column, row) || !text) return;
   for_run(s, column, row, text_length(text), [&](uint8_t* cell, long i) { cell[0] = static_cast<uint8_t>(text[i]); });
 }
@@ -138,12 +136,12 @@ void put_text_centred(int left, int right, int row, Attribute attr, const char* 
 }
 
 void save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
-  Screen s = current_screen();
+  DisplayedPage s = displayed_page();
   uint8_t* out = buffer;
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c, out += cell_bytes) {
       bool on_screen = c >= 1 && c <= s.columns && r >= 1 && r <= s.rows;
-      uint8_t* cell = on_screen ? cell_at(s, static_cast<long>(r - 1) * s.columns + (c - 1)) : nullptr;
+      uint8_t* cell = on_screen ? page_cell(s, static_cast<long>(r - 1) * s.columns + (c - 1)) : nullptr;
       out[0] = cell ? cell[0] : ' ';
       out[1] = cell ? cell[1] : 7;
     }
@@ -152,14 +150,14 @@ void save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
 
 void restore_rect(int left, int top, int right, int bottom, int column, int row, const uint8_t* buffer,
                   int buffer_width) {
-  Screen s = current_screen();
+  DisplayedPage s = displayed_page();
   for (int r = top; r <= bottom; ++r) {
     const uint8_t* in = buffer + (static_cast<long>(r - 1) * buffer_width + (left - 1)) * cell_bytes;
     int screen_row = row + (r - top);
     for (int c = left; c <= right; ++c, in += cell_bytes) {
       int screen_col = column + (c - left);
       if (screen_col < 1 || screen_col > s.columns || screen_row < 1 || screen_row > s.rows) continue;
-      if (uint8_t* cell = cell_at(s, static_cast<long>(screen_row - 1) * s.columns + (screen_col - 1))) {
+      if (uint8_t* cell = page_cell(s, static_cast<long>(screen_row - 1) * s.columns + (screen_col - 1))) {
         cell[0] = in[0];
         cell[1] = in[1];
       }

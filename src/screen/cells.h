@@ -12,6 +12,20 @@ using Attribute = uint8_t;  // foreground in the low four bits, background in th
 // A saved cell: character byte, then attribute byte (save_rect / restore_rect).
 constexpr int cell_bytes = 2;
 
+// The displayed page as far as it lies inside video memory, read afresh per call.
+struct DisplayedPage {
+  int columns;
+  int rows;
+  uint8_t* first;   // first cell of the displayed page
+  long cell_count;  // cells of the screen that lie inside video memory
+};
+DisplayedPage displayed_page();
+// Cell `index` of the page, counted row after row from the top left; nullptr past
+// the cells that lie inside video memory.
+uint8_t* page_cell(const DisplayedPage& page, long index);
+// The cell at (column, row); nullptr off the screen or outside video memory.
+uint8_t* page_cell_at(const DisplayedPage& page, int column, int row);
+
 int screen_columns();
 int screen_rows();  // the BIOS row byte + 1 with the enhanced BIOS, else 25
 int is_colour_adapter();

@@ -7,8 +7,6 @@ namespace cvx {
 namespace {
 
 constexpr int prompt_rows = 3;
-constexpr int prompt_title_mode = 2;
-constexpr int prompt_shadow = 4;
 constexpr int text_margin = 2;  // blank interior columns on either side of the text
 
 bool accepts(const char* keys, uint8_t code) {
@@ -24,7 +22,7 @@ int open_prompt_window(Window** window, int column, int row, int width, int heig
   if (column == 0) column = (screen_columns() - width) / 2;
   if (row == 0) row = (screen_rows() - height) / 2 + 1;
   WindowStyle* style = nullptr;
-  if (create_style(&style, double_frame_set, attr, attr, prompt_title_mode, attr, prompt_shadow) != 0) return -1;
+  if (create_style(&style, double_frame_set, attr, attr, title_top_centre, attr, shadow_down_right) != 0) return -1;
   if (open_window(window, column, row, width, prompt_rows, style) != 0) {
     free_style(&style);
     return -1;

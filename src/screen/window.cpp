@@ -40,19 +40,19 @@ int16_t i16(int value) { return static_cast<int16_t>(value); }
 // gives no shadow at all, and unknown sides are none.
 bool shadow_fits(int side, int left, int top, int right, int bottom, int columns, int rows) {
   switch (side) {
-    case 1: return left > 2 && top > 1;
-    case 2: return right < columns - 1 && top > 1;
-    case 3: return left > 2 && bottom < rows;
-    case 4: return right < columns - 1 && bottom < rows;
+    case shadow_up_left: return left > 2 && top > 1;
+    case shadow_up_right: return right < columns - 1 && top > 1;
+    case shadow_down_left: return left > 2 && bottom < rows;
+    case shadow_down_right: return right < columns - 1 && bottom < rows;
     default: return false;
   }
 }
 
 void grow_by_shadow(Window& w, int side) {
-  if (side == 1 || side == 3) w.save_left = i16(w.left - 2);
-  if (side == 2 || side == 4) w.save_right = i16(w.right + 2);
-  if (side == 1 || side == 2) w.save_top = i16(w.top - 1);
-  if (side == 3 || side == 4) w.save_bottom = i16(w.bottom + 1);
+  if (side == shadow_up_left || side == shadow_down_left) w.save_left = i16(w.left - 2);
+  if (side == shadow_up_right || side == shadow_down_right) w.save_right = i16(w.right + 2);
+  if (side == shadow_up_left || side == shadow_up_right) w.save_top = i16(w.top - 1);
+  if (side == shadow_down_left || side == shadow_down_right) w.save_bottom = i16(w.bottom + 1);
 }
 
 // The part of the shifted rectangle that lies outside the window: the column strip
@@ -60,19 +60,19 @@ void grow_by_shadow(Window& w, int side) {
 void darken_shadow(const Window& w, int side) {
   int l = w.left, t = w.top, r = w.right, b = w.bottom;
   switch (side) {
-    case 1:
+    case shadow_up_left:
       set_rect_attr(l - 2, t - 1, l - 1, b - 1, shadow_attr);
       set_rect_attr(l - 2, t - 1, r - 2, t - 1, shadow_attr);
       break;
-    case 2:
+    case shadow_up_right:
       set_rect_attr(r + 1, t - 1, r + 2, b - 1, shadow_attr);
       set_rect_attr(l + 2, t - 1, r + 2, t - 1, shadow_attr);
       break;
-    case 3:
+    case shadow_down_left:
       set_rect_attr(l - 2, t + 1, l - 1, b + 1, shadow_attr);
       set_rect_attr(l - 2, b + 1, r - 2, b + 1, shadow_attr);
       break;
-    case 4:
+    case shadow_down_right:
       set_rect_attr(r + 1, t + 1, r + 2, b + 1, shadow_attr);
       set_rect_attr(l + 2, b + 1, r + 2, b + 1, shadow_attr);
       break;
@@ -219,13 +219,13 @@ int place_title(Window* window, const char* text) {
   int centred = l + (r - l - length) / 2 + 1;
   Attribute attr = static_cast<Attribute>(style->title_attr);
   switch (style->title_mode) {
-    case 1: put_cells(l + 1, t, attr, text, length); break;
-    case 2: put_cells(centred, t, attr, text, length); break;
-    case 3: put_cells(r - length, t, attr, text, length); break;
-    case 4: put_cells(l + 1, b, attr, text, length); break;
-    case 5: put_cells(centred, b, attr, text, length); break;
-    case 6: put_cells(r - length, b, attr, text, length); break;
-    case 7:
+    case title_top_left: put_cells(l + 1, t, attr, text, length); break;
+    case title_top_centre: put_cells(centred, t, attr, text, length); break;
+    case title_top_right: put_cells(r - length, t, attr, text, length); break;
+    case title_bottom_left: put_cells(l + 1, b, attr, text, length); break;
+    case title_bottom_centre: put_cells(centred, b, attr, text, length); break;
+    case title_bottom_right: put_cells(r - length, b, attr, text, length); break;
+    case title_own_line:
       draw_hline(l, r, t + 2, static_cast<Attribute>(style->frame_attr), double_frame_set, true);
       put_cells(centred, t + 1, attr, text, length);
       window->origin_row = i16(window->origin_row + 2);

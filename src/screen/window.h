@@ -17,6 +17,24 @@ constexpr int win_bad_frame = -5;
 constexpr int win_bad_title_mode = -6;
 constexpr int win_no_window = -7;
 
+// Where a style puts a window's title (see place_title): in the top or bottom line
+// at the left, the centre or the right, or centred on a line of its own under the
+// top line, with a double line below it.
+constexpr int title_top_left = 1;
+constexpr int title_top_centre = 2;
+constexpr int title_top_right = 3;
+constexpr int title_bottom_left = 4;
+constexpr int title_bottom_centre = 5;
+constexpr int title_bottom_right = 6;
+constexpr int title_own_line = 7;
+
+// The side a style's shadow falls to: two columns and one row, in dark grey.
+constexpr int shadow_none = 0;
+constexpr int shadow_up_left = 1;
+constexpr int shadow_up_right = 2;
+constexpr int shadow_down_left = 3;
+constexpr int shadow_down_right = 4;
+
 // Frame sets, in the order top-left, top, top-right, right, bottom-right, bottom,
 // bottom-left, left, left tee, separator, right tee, top tee, vertical line,
 // bottom tee, cross (code page 437).
@@ -27,9 +45,9 @@ struct WindowStyle {
   char frame_chars[16];
   int16_t frame_attr;
   int16_t title_attr;
-  int16_t title_mode;  // 1..7, see place_title
+  int16_t title_mode;  // title_top_left .. title_own_line
   int16_t fill_attr;
-  int16_t shadow;      // 0 none, 1 up-left, 2 up-right, 3 down-left, 4 down-right
+  int16_t shadow;      // shadow_none .. shadow_down_right
 };
 
 struct Window {

@@ -7,47 +7,16 @@
 namespace cvx {
 namespace {
 
-// The displayed page as far as it lies inside video memory, read afresh per call.
-struct Page {
-  int columns;
-  int rows;
-  uint8_t* first;
-  long cell_count;
-};
-
-Page displayed_page() {
-  Page p;
-  p.columns = screen_columns();
-  p.rows = screen_rows();
-  long offset = page_offset();
-  long limit = static_cast<long>(video_memory_size);
-  long fits = offset < limit ? (limit - offset) / cell_bytes : 0;
-  long cells = static_cast<long>(p.columns) * p.rows;
-  p.cell_count = cells < fits ? cells : fits;
-  p.first = video_memory() + (offset < limit ? offset : 0);
-  return p;
-}
-
-uint8_t* cell_at(const Page& p, long index) {
-  return index >= 0 && index < p.cell_count ? p.first + index * cell_bytes : nullptr;
-}
-
-// A cell of the screen, or nullptr off the screen.
-uint8_t* screen_cell(const Page& p, int column, int row) {
-  if (column < 1 || column > p.columns || row < 1 || row > p.rows) return nullptr;
-  return cell_at(p, static_cast<long>(row - 1) * p.columns + (column - 1));
-}
-
-void copy_cell(const Page& p, int to_col, int to_row, int from_col, int from_row, Attribute attr) {
-  uint8_t* to = screen_cell(p, to_col, to_row);
+void copy_cell(const DisplayedPage& p, int to_col, int to_row, int from_col, int from_row, Attribute attr) {
+  uint8_t* to = page_cell_at(p, to_col, to_row);
   if (!to) return;
-  const uint8_t* from = screen_cell(p, from_col, from_row);
+  const uint8_t* from = page_cell_at(p, from_col, from_row);
   to[0] = from ? from[0] : ' ';
   to[1] = from ? from[1] : attr;
 }
 
-void blank_cell(const Page& p, int column, int row, Attribute attr) {
-  if (uint8_t* cell = screen_cell(p, column, row)) {
+void blank_cell(const DisplayedPage& p, int column, int row, Attribute attr) {
+  if (uint8_t* cell = page_cell_at(p, column, row)) {
     cell[0] = ' ';
     cell[1] = attr;
   }
@@ -88,7 +57,7 @@ void scroll_rect(int left, int top, int right, int bottom, Attribute attr, int d
   int width = right - left + 1;
   int height = bottom - top + 1;
   if (width < 1 || height < 1) return;
-  Page p = displayed_page();
+  DisplayedPage p = displayed_page();
   switch (static_cast<uint8_t>(direction)) {
     case scroll_up:
       if (n < 1) return;
@@ -132,7 +101,7 @@ void scroll_rect(int left, int top, int right, int bottom, Attribute attr, int d
 }
 
 void set_attr_run(int column, int row, Attribute attr, int n) {
-  Page p = displayed_page();
+  DisplayedPage p = displayed_page();
   if (row > p.rows || column > p.columns || n < 1) return;
   // Like the other runs: cells left of column 1 are dropped, not taken from the row above.
   long skip = column < 1 ? 1 - column : 0;
@@ -140,7 +109,7 @@ void set_attr_run(int column, int row, Attribute attr, int n) {
   for (long i = 0; i < n - skip; ++i) {
     long index = first + i;
     if (index >= p.cell_count) break;
-    if (uint8_t* cell = cell_at(p, index)) cell[1] = attr;
+    if (uint8_t* cell = page_cell(p, index)) cell[1] = attr;
   }
 }
 

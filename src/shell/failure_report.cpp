@@ -1,8 +1,8 @@
 #include "shell/failure_report.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 
 namespace cvx {
@@ -20,7 +20,7 @@ std::string file_failure_line(const std::string& action, const FileFailure& fail
   if (failure.reason) return text + failure.reason;
   const std::string& dos = failure.dos_path;
   if (failure.host_path.empty() && dos.size() >= 2 && dos[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
+    char drive = ascii_upper(dos[0]);
     return text + "drive " + drive + ": is not mapped (set CVX_DRIVE_" + drive + " to its directory)";
   }
   return text + std::strerror(failure.error);

@@ -114,7 +114,7 @@ void show_box(int frame_attr, int text_attr, int count, const char* const* lines
   WindowStyle* style = nullptr;
   Window* window = nullptr;
   if (width <= columns && height <= rows &&
-      create_style(&style, single_frame_set, frame_attr, frame_attr, 2, text_attr, 4) == 0) {
+      create_style(&style, single_frame_set, frame_attr, frame_attr, title_top_centre, text_attr, shadow_down_right) == 0) {
     int top = (rows - height) / 2 + 1;
     int left = (columns - width) / 2 + 1;
     if (open_window(&window, left, top, width, height, style) == 0) {

@@ -31,8 +31,6 @@ constexpr int64_t idle_after_ns = 50 * ns_per_ms;
 // A gap this long between two polls means the program was busy in between.
 constexpr int64_t busy_gap_ns = 1 * ns_per_ms;
 
-uint8_t to_bcd(int value) { return static_cast<uint8_t>((value / 10 % 10) << 4 | value % 10); }
-
 class TerminalHost : public Host {
  public:
   void start() {
@@ -73,10 +71,10 @@ class TerminalHost : public Host {
     tm local{};
     if (localtime_r(&now, &local) == nullptr) return false;
     int full_year = local.tm_year + 1900;
-    *century = to_bcd(full_year / 100);
-    *year = to_bcd(full_year % 100);
-    *month = to_bcd(local.tm_mon + 1);
-    *day = to_bcd(local.tm_mday);
+    *century = bcd_byte(full_year / 100);
+    *year = bcd_byte(full_year % 100);
+    *month = bcd_byte(local.tm_mon + 1);
+    *day = bcd_byte(local.tm_mday);
     return true;
   }
 

@@ -24,7 +24,7 @@ using test::TempDir;
 
 const char success_transcript[] = "\nMessage Export Successful.  Exiting...\n\n";
 
-class CommandTest : public ::testing::Test {
+class CommandTest : public test::FreshExportTest {
  protected:
   TempDir dir;
   TempDir out_dir;
@@ -32,17 +32,11 @@ class CommandTest : public ::testing::Test {
   ScopedEnv drive{"CVX_DRIVE_X", out_dir.path.c_str()};
 
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-    reset_export_criteria();
+    FreshExportTest::SetUp();
     test::TestMessage m;
     m.blocks = test::body({"Hello, world."});
     base.add_message(m);
     base.open(dir);
-  }
-  void TearDown() override {
-    test::close_test_base();
-    reset_export_criteria();
   }
   ExportOutcome run(std::vector<const char*> args) {
     return run_export_command(static_cast<int>(args.size()), args.data());
@@ -81,9 +75,7 @@ TEST_F(CommandTest, UnusableCommandLinesShowTheHelpOrAskForAName) {
       {{"-OUT", "", "-B", "1"}, "ERROR\n\nNo Output Filename Specified\n"},
   };
   for (const auto& c : cases) {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-    reset_export_criteria();
+    start_fresh();
     EXPECT_EQ(run(c.args), ExportOutcome::unusable_command);
     EXPECT_EQ(headless_transcript(), c.transcript);
     EXPECT_EQ(list_dir(out_dir.path), "") << "no file is created";

@@ -34,7 +34,7 @@ using test::TempDir;
 using test::double_line;
 using test::single_line;
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public test::FreshExportTest {
  protected:
   TempDir dir;
   TempDir out_dir;
@@ -42,14 +42,8 @@ class EngineTest : public ::testing::Test {
   ExportCriteria& criteria = export_criteria();
 
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-    reset_export_criteria();
+    FreshExportTest::SetUp();
     criteria.output_name = out_dir / "OUT.TXT";
-  }
-  void TearDown() override {
-    test::close_test_base();
-    reset_export_criteria();
   }
 
   void add(int number, int board, const char* to = "All", const char* from = "Pat Sample",
@@ -337,8 +331,7 @@ TEST_F(EngineTest, ErrorsStopTheExportAndKeepWhatWasWritten) {
     add(1, 1);
     add(2, 1);
     c.damage(&base);
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::start_fresh();  // the criteria of the test stay
     EXPECT_EQ(run(), -1) << c.name;
     EXPECT_EQ(headless_transcript(), std::string("ERROR\n\n") + c.box_text + "\n") << c.name;
     std::string file = output();
@@ -368,8 +361,7 @@ TEST_F(EngineTest, AnOutputFileThatCannotBeCreatedIsAnError) {
   for (bool multiple : {false, true}) {
     criteria.multiple_files = multiple;
     criteria.output_name = multiple ? out_dir / "MISSING/OUT.TXT" : "Q:\\OUT.TXT";
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::start_fresh();  // the criteria of the test stay
     EXPECT_EQ(run(), -1) << multiple;
     EXPECT_EQ(headless_transcript(), "ERROR\n\nUnable To Create Output File\n") << multiple;
     test::close_test_base();
@@ -551,8 +543,7 @@ TEST_F(EngineTest, AProgressWindowWithoutMemoryStillGetsItsLabelsAndTheExportRun
   add(1, 1);
   select({1});
   for (unsigned failing : {1u, 2u, 3u}) {  // the style, the window record, its saved cells
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::start_fresh();  // the criteria of the test stay
     std::string before = test::screen_bytes();
     fail_allocation_number(failing);
     open_progress_window();

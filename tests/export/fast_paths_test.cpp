@@ -22,14 +22,9 @@ namespace {
 using test::read_file;
 using test::TempDir;
 
-class FastPathsTest : public ::testing::Test {
+class FastPathsTest : public test::FreshExportTest {
  protected:
   TempDir dir;
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
-  void TearDown() override { test::close_test_base(); }
 };
 
 struct Entry {

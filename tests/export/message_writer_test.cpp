@@ -19,14 +19,9 @@ using test::TempDir;
 using test::double_line;
 using test::single_line;
 
-class MessageWriterTest : public ::testing::Test {
+class MessageWriterTest : public test::FreshExportTest {
  protected:
   TempDir dir;
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
-  void TearDown() override { test::close_test_base(); }
 
   // Message 1 of the open base, written as position 1 of 1 of board 1.
   int write_first_message(OutFile* out) {

@@ -8,17 +8,14 @@
 
 #include "export/criteria.h"
 #include "platform/headless_host.h"
+#include "support/fresh_pc.h"
 
 namespace cvx {
 namespace {
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public test::FreshPcTest {
  protected:
   ExportCriteria criteria{};
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
   int parse(const std::vector<const char*>& args) {
     return parse_export_arguments(static_cast<int>(args.size()), args.data(), &criteria);
   }

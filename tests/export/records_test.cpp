@@ -18,15 +18,10 @@ namespace {
 
 using test::TempDir;
 
-class RecordsTest : public ::testing::Test {
+class RecordsTest : public test::FreshExportTest {
  protected:
   TempDir dir;
   test::TestBase base;
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
-  void TearDown() override { test::close_test_base(); }
 };
 
 std::string text_of(int count, const char* chars) { return std::string(chars, static_cast<std::size_t>(field_length(count, chars))); }

@@ -86,6 +86,22 @@ void TestBase::open(const TempDir& dir) const {
   files.text_file = open_with_buffer(dir / "MSGTXT.BBS", 2048);
 }
 
+void FreshExportTest::SetUp() {
+  FreshPcTest::SetUp();
+  reset_export_criteria();
+}
+
+void FreshExportTest::TearDown() {
+  close_test_base();
+  reset_export_criteria();
+  FreshPcTest::TearDown();
+}
+
+void FreshExportTest::start_fresh() {
+  FreshPcTest::start_fresh();
+  reset_export_criteria();
+}
+
 void close_test_base() {
   MessageBaseFiles& files = message_base();
   for (InFile** file : {&files.info_file, &files.index_file, &files.header_file, &files.text_file, &files.board_file}) {

@@ -8,6 +8,7 @@
 #include "export/criteria.h"
 #include "export/record_layout.h"
 #include "export/records.h"
+#include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
 namespace cvx::test {
@@ -54,6 +55,16 @@ void close_test_base();
 
 // read_board_entry, called again for as long as the scan goes on: 0 or -1.
 int next_board_entry(int board, MsgIdxEntry* entry);
+
+// The fixture of the export's tests: a fresh PC (FreshPcTest), the export criteria
+// back to their defaults, and after each test no base left open.
+class FreshExportTest : public FreshPcTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The same fresh start within a test, for a table of cases (the base stays open).
+  static void start_fresh();
+};
 
 // "\n" as the output files have it, CR LF.
 std::string crlf(const std::string& text);

@@ -8,6 +8,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -17,13 +18,9 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-class DosFileHintsTest : public ::testing::Test {
+class DosFileHintsTest : public test::FreshPcTest {
  protected:
   TempDir dir;
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
 };
 
 std::string numbered_bytes(std::size_t n) {

@@ -9,6 +9,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -20,12 +21,11 @@ using test::ScopedEnv;
 using test::TempDir;
 using test::write_file;
 
-class DosFileTest : public ::testing::Test {
+class DosFileTest : public test::FreshPcTest {
  protected:
   TempDir dir;
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     ASSERT_FALSE(dir.path.empty());
   }
 };

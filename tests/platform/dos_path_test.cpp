@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless_host.h"
+#include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -20,14 +21,13 @@ using test::write_file;
 
 // Runs each case inside a scratch tree: BBS/MSGIDX.BBS (upper case, as copied from DOS),
 // unix/lower/msgtxt.bbs (lower case, as unpacked on Unix) and Mixed.Txt.
-class DosPathTest : public ::testing::Test {
+class DosPathTest : public test::FreshPcTest {
  protected:
   TempDir dir;
   char old_cwd[PATH_MAX] = {};
 
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     ASSERT_FALSE(dir.path.empty());
     make_dir(dir / "BBS");
     write_file(dir / "BBS/MSGIDX.BBS", "x");
@@ -38,7 +38,10 @@ class DosPathTest : public ::testing::Test {
     ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
   }
-  void TearDown() override { ASSERT_EQ(::chdir(old_cwd), 0); }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(old_cwd), 0);
+    FreshPcTest::TearDown();
+  }
 
   std::string resolved(const char* dos_path, PathUse use = PathUse::read) {
     std::string host_path;

@@ -10,6 +10,7 @@
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -20,12 +21,11 @@ using test::ScopedEnv;
 using test::TempDir;
 using test::write_file;
 
-class FilesReadTest : public ::testing::Test {
+class FilesReadTest : public test::FreshPcTest {
  protected:
   TempDir dir;
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     ASSERT_FALSE(dir.path.empty());
     write_file(dir / "MSGHDR.BBS", "header bytes");
     write_file(dir / "OTHER.TXT", "other bytes");

@@ -5,14 +5,12 @@
 #include "platform/headless_host.h"
 #include "platform/keyboard_layout.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 
 namespace cvx {
 namespace {
 
-class KeyboardTest : public ::testing::Test {
- protected:
-  void SetUp() override { headless_reset(); }
-};
+class KeyboardTest : public test::FreshPcTest {};
 
 TEST_F(KeyboardTest, KeyCodesOfOrdinaryAndExtendedKeys) {
   struct Case {

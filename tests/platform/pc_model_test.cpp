@@ -6,17 +6,12 @@
 #include "platform/headless_host.h"
 #include "platform/keyboard_layout.h"
 #include "platform/operator_text.h"
+#include "support/fresh_pc.h"
 
 namespace cvx {
 namespace {
 
-class PcModelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
-};
+class PcModelTest : public test::FreshPcTest {};
 
 TEST_F(PcModelTest, SwitchedOnAsAnEightyByTwentyFiveColourPc) {
   EXPECT_EQ(bda_get16(bda::columns), 80);

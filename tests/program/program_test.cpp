@@ -11,6 +11,7 @@
 #include "platform/pc.h"
 #include "screen/cells.h"
 #include "shell/message_base.h"
+#include "support/fresh_pc.h"
 #include "support/run_binary.h"
 #include "support/screen_probe.h"
 #include "support/temp_files.h"
@@ -40,19 +41,18 @@ bool any_open() {
   return files().board_file || files().info_file || files().index_file || files().header_file || files().text_file;
 }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::FreshPcTest {
  protected:
   TempDir dir;
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     close_message_base();
     ASSERT_FALSE(dir.path.empty());
     fill_dos_screen();
   }
   void TearDown() override {
     close_message_base();
-    fail_allocation_number(0);
+    FreshPcTest::TearDown();
   }
 };
 

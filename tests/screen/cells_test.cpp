@@ -6,6 +6,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 #include "support/screen_probe.h"
 
 namespace cvx {
@@ -15,10 +16,7 @@ using test::attr_at;
 using test::char_at;
 using test::row_text;
 
-class CellsTest : public ::testing::Test {
- protected:
-  void SetUp() override { headless_reset(); }
-};
+class CellsTest : public test::FreshPcTest {};
 
 TEST_F(CellsTest, GeometryComesFromTheBiosDataArea) {
   EXPECT_EQ(screen_columns(), 80);

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyboard_layout.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 #include "support/screen_probe.h"
 
 namespace cvx {
@@ -28,17 +29,19 @@ void remember_screen() {
   if (idle_calls++ == 0) screen_while_waiting = screen_bytes();
 }
 
-class PromptBoxTest : public ::testing::Test {
+class PromptBoxTest : public test::FreshPcTest {
  protected:
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     fill_rect(1, 1, 80, 25, 7, '.');
     screen_while_waiting.clear();
     idle_calls = 0;
     key_idle_hook = remember_screen;
   }
-  void TearDown() override { key_idle_hook = nullptr; }
+  void TearDown() override {
+    key_idle_hook = nullptr;
+    FreshPcTest::TearDown();
+  }
 
   // Looks at the open box through the idle hook: the key comes a few ticks later.
   static uint8_t prompt_and_look(int column, int row, const char* text, const char* keys, uint8_t key) {

@@ -7,6 +7,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 #include "support/screen_probe.h"
 
 namespace cvx {
@@ -35,11 +36,10 @@ Window framed_window() {
   return w;
 }
 
-class WindowOutputTest : public ::testing::Test {
+class WindowOutputTest : public test::FreshPcTest {
  protected:
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     fill_rect(1, 1, 80, 25, 7, '#');
   }
   Window w = framed_window();

@@ -7,6 +7,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 #include "support/screen_probe.h"
 
 namespace cvx {
@@ -56,16 +57,13 @@ void expect_framed(const Rect& f) {
   }
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public test::FreshPcTest {
  protected:
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
   void TearDown() override {
     close_window(&window);
     free_style(&style);
     headless_on_port_write(nullptr);
+    FreshPcTest::TearDown();
   }
   WindowStyle* style = nullptr;
   Window* window = nullptr;

@@ -10,6 +10,7 @@
 
 #include "platform/headless_host.h"
 #include "shell/message_base.h"
+#include "support/fresh_pc.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 
@@ -26,9 +27,9 @@ extern "C" int close(int fd) {
 namespace cvx {
 namespace {
 
-TEST(CloseOrderTest, InfoIndexHeaderTextThenTheBoardFile) {
-  headless_reset();
-  headless_set_transcript_stream(nullptr);
+class CloseOrderTest : public test::FreshPcTest {};
+
+TEST_F(CloseOrderTest, InfoIndexHeaderTextThenTheBoardFile) {
   test::TempDir dir;
   ASSERT_EQ(test::make_base(dir.path, "message 1 1\nend\n"), 0);
   test::ScopedEnv cv("CV", (dir / "bbs").c_str());

@@ -8,6 +8,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -39,14 +40,13 @@ int open_count() {
 }
 
 // Each case runs in its own scratch directory, which is also the current directory.
-class MessageBaseTest : public ::testing::Test {
+class MessageBaseTest : public test::FreshPcTest {
  protected:
   TempDir dir;
   char old_cwd[PATH_MAX] = {};
 
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     close_message_base();
     ASSERT_FALSE(dir.path.empty());
     ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
@@ -54,8 +54,8 @@ class MessageBaseTest : public ::testing::Test {
   }
   void TearDown() override {
     close_message_base();
-    fail_allocation_number(0);
     ASSERT_EQ(::chdir(old_cwd), 0);
+    FreshPcTest::TearDown();
   }
 
   // CONFIG.CV in `config_dir` naming SYS (no separator) and BASE/ below `root`, with the

@@ -11,6 +11,7 @@
 #include "screen/cells.h"
 #include "screen/window.h"
 #include "shell/texts.h"
+#include "support/fresh_pc.h"
 #include "support/screen_probe.h"
 
 namespace cvx {
@@ -49,11 +50,10 @@ void fill_pattern() {
       fill_run(c, r, static_cast<Attribute>(0x20 | ((c + r) & 0x0F)), 1, static_cast<uint8_t>(0x21 + (c * 7 + r) % 90));
 }
 
-class MessageBoxTest : public ::testing::Test {
+class MessageBoxTest : public test::FreshPcTest {
  protected:
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     set_host(&watcher);
     headless_on_port_write([this](uint16_t p, uint8_t v) {
       if (p == port::timer_command && v == 0x36) opened_at_tick = headless_ticks_run();
@@ -61,8 +61,7 @@ class MessageBoxTest : public ::testing::Test {
   }
   void TearDown() override {
     headless_on_port_write(nullptr);
-    set_host(nullptr);
-    fail_allocation_number(0);
+    FreshPcTest::TearDown();
   }
   WatchingHost watcher;
   uint32_t opened_at_tick = 0;  // when the animation ended

@@ -12,11 +12,6 @@
 
 namespace cvx::test {
 
-void PtyTest::SetUp() {
-  headless_reset();
-  headless_set_transcript_stream(nullptr);
-}
-
 void put(int column, int row, const std::string& text, uint8_t attribute) {
   uint8_t* cells = video_memory();
   int columns = bda_get16(bda::columns);

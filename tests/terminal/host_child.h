@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "pty_child.h"
+#include "support/fresh_pc.h"
 
 namespace cvx::test {
 
 // A test with one pty child, ended and closed at the end, on a fresh headless host
 // that writes no transcript.
-class PtyTest : public testing::Test {
+class PtyTest : public FreshPcTest {
  protected:
-  void SetUp() override;
-  void TearDown() override { pty_close(&child); }
+  void TearDown() override {
+    pty_close(&child);
+    FreshPcTest::TearDown();
+  }
   PtyChild child;
 };
 

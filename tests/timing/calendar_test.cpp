@@ -7,16 +7,13 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 
 namespace cvx {
 namespace {
 
-class CalendarTest : public ::testing::Test {
+class CalendarTest : public test::FreshPcTest {
  protected:
-  void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
-  }
   // The tick count as the next reading will find it.
   static void set_ticks(uint32_t ticks) {
     headless_set_phase(0);

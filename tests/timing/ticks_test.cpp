@@ -6,14 +6,15 @@
 #include "platform/keyboard.h"
 #include "platform/keyboard_layout.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 
 namespace cvx {
 namespace {
 
-class TicksTest : public ::testing::Test {
+class TicksTest : public test::FreshPcTest {
  protected:
   void SetUp() override {
-    headless_reset();
+    FreshPcTest::SetUp();
     bda_set32(bda::tick_count, 1000);
   }
   static uint32_t ticks() { return bda_get32(bda::tick_count); }

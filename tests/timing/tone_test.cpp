@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyboard_layout.h"
 #include "platform/pc.h"
+#include "support/fresh_pc.h"
 
 namespace cvx {
 namespace {
@@ -26,14 +27,12 @@ class SpeakerSpy : public HeadlessHost {
   void speaker(bool on) override { events.push_back({on, headless_ticks_run()}); }
 };
 
-class ToneTest : public ::testing::Test {
+class ToneTest : public test::FreshPcTest {
  protected:
   void SetUp() override {
-    headless_reset();
-    headless_set_transcript_stream(nullptr);
+    FreshPcTest::SetUp();
     set_host(&spy);
   }
-  void TearDown() override { set_host(nullptr); }
   SpeakerSpy spy;
 };
 

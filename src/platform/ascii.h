@@ -1,0 +1,10 @@
+// ASCII letters, the only ones the program folds or takes for letters: code page
+// 437's other letters keep their case, and the C library's locale plays no part.
+#pragma once
+
+namespace cvx {
+
+constexpr bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace cvx
