@@ -478,8 +478,7 @@ TEST_F(EngineTest, WithoutMemoryForTheCopiesAndBuffersTheSameBytesAreWritten) {
     test::close_test_base();
     // The copies of the base held in memory and the output buffers are only for speed.
     for (unsigned failing = 1; failing <= allocations; ++failing) {
-      headless_reset();
-      headless_set_transcript_stream(nullptr);
+      FreshPcTest::start_fresh();  // the criteria of the test stay
       criteria.output_name = out_dir / "LESS.TXT";
       fail_allocation_number(failing);
       EXPECT_EQ(run(), 0) << failing;
