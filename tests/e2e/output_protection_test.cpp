@@ -99,6 +99,37 @@ TEST_F(OutputProtection, ARefusedBaseFileIsNeverOpenedForWriting) {
   ::close(watch);
 }
 
+// The name looked at is an ordinary file, but by the time it is opened another
+// process has made it a link to a BBS file: the file opened is refused before
+// anything is emptied.
+TEST_F(OutputProtection, ANameSwitchedToABaseFileAsItIsOpenedIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's run time must come first among the preloaded libraries";
+#endif
+  make();
+  test::write_file(base + "/SWAP.TXT", "an old export\n");
+  auto header_file = [&] {
+    for (const test::FileSnapshot& file : test::snapshot_files(base)) {
+      if (file.name == "MSGHDR.BBS") return file;
+    }
+    return test::FileSnapshot{};
+  };
+  test::FileSnapshot before = header_file();
+  std::vector<std::string> args = {"EXPORT", "-B", "*", "-OUT", "SWAP.TXT"};
+  RunResult r = test::run_binary(cvx_binary, args,
+                                 {{"CV", base.c_str()},
+                                  {"LD_PRELOAD", CVX_SWAP_ON_OPEN},
+                                  {"CVX_SWAP_NAME", "SWAP.TXT"},
+                                  {"CVX_SWAP_TARGET", "MSGHDR.BBS"}},
+                                 base);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Unable To Create Output File"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(base + "/SWAP.TXT"), before.bytes) << "the switch was made";
+  test::FileSnapshot after = header_file();
+  EXPECT_EQ(after.bytes, before.bytes);
+  EXPECT_EQ(after.modified_ns, before.modified_ns) << "never written";
+}
+
 TEST_F(OutputProtection, OtherSpellingsCaseAndLinks) {
   make("lower_case_names\n");
   ASSERT_EQ(::symlink("msgtxt.bbs", (base + "/LINK.TXT").c_str()), 0);
