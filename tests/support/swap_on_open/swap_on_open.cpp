@@ -44,15 +44,7 @@ int open(const char* path, int flags, ...) {
   return call(path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  return call(path, flags, mode);
-}
+// The same function under the name large-file builds call.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 }
