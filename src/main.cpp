@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int exit_bad_environment = 2;
-
 // The command line as the program sees it: a value typed in UTF-8 that code page 437
 // can hold becomes those bytes; anything else stays the bytes it is.
 std::vector<std::string> dos_arguments(int argc, char** argv) {
@@ -58,11 +56,11 @@ int main(int argc, char** argv) {
   cvx::OutputText output_text;
   if (cvx::output_text_named(std::getenv("CVX_TEXT"), &output_text) != 0) {
     std::fputs("cvx: CVX_TEXT must be utf8 or cp437, or be unset\n", stderr);
-    return exit_bad_environment;
+    return cvx::exit_bad_environment;
   }
   if (!take_transcript_setting()) {
     std::fputs("cvx: CVX_TRANSCRIPT must be all, or be unset\n", stderr);
-    return exit_bad_environment;
+    return cvx::exit_bad_environment;
   }
   cvx::set_output_text(output_text);
   std::vector<std::string> arguments = dos_arguments(argc, argv);
