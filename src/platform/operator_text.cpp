@@ -8,7 +8,7 @@ namespace cvx {
 void tell_operator(const OperatorText& text) { host().operator_text(text); }
 
 void tell_operator_error_line(const char* error_line) {
-  tell_operator({OperatorTextKind::error, 0, nullptr, true, error_line});
+  tell_operator({OperatorTextKind::error, 0, nullptr, error_line});
 }
 
 std::string operator_error_line(const char* error_line) { return std::string("cvx: ") + error_line + "\n"; }

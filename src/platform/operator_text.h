@@ -19,7 +19,6 @@ struct OperatorText {
   OperatorTextKind kind = OperatorTextKind::notice;
   int count = 0;
   const char* const* lines = nullptr;  // the box's lines, code page 437
-  bool drawn = false;                  // false: not on the screen (too big for it, or no memory)
   // An error's one line for standard error, UTF-8 (the DOS paths in it converted,
   // host paths as they are), without the program's name or a line end; nullptr for
   // the other kinds.

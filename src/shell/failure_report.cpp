@@ -11,7 +11,7 @@ const char out_of_memory_error_line[] = "out of memory";
 
 std::string failure_paths(const FileFailure& failure) {
   std::string text = cp437_to_utf8(failure.dos_path.c_str());
-  if (!failure.host_path.empty() && failure.host_path != failure.dos_path) text += " (" + failure.host_path + ")";
+  if (!failure.host_path.empty() && failure.host_path != text) text += " (" + failure.host_path + ")";
   return text;
 }
 

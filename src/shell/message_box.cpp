@@ -124,7 +124,7 @@ void show_box(int frame_attr, int text_attr, int count, const char* const* lines
       }
     }
   }
-  tell_operator({kind, count, lines, window != nullptr, error_line});
+  tell_operator({kind, count, lines, error_line});
 
   wait_for_operator(wait);
   while (peek_key() != 0) wait_key();

@@ -79,7 +79,7 @@ TEST_F(PcModelTest, VideoReadsTheCellUnderThePagesCursor) {
 
 TEST_F(PcModelTest, TranscriptIsUtf8WithTrailingBlanksTrimmed) {
   const char* lines[] = {"", "FILE ERROR  ", "\xC9\xCD\xBB caf\x82", "\x01"};
-  tell_operator({OperatorTextKind::error, 4, lines, true, nullptr});
+  tell_operator({OperatorTextKind::error, 4, lines, nullptr});
   EXPECT_EQ(headless_transcript(), "\nFILE ERROR\n╔═╗ café\n☺\n");
 }
 
@@ -95,9 +95,9 @@ TEST_F(PcModelTest, TheStreamGetsErrorsHelpAndErrorLinesUnlessEveryBoxIsAskedFor
     ASSERT_NE(stream, nullptr);
     headless_set_transcript_stream(stream);
     headless_set_transcript_every_box(every_box);
-    tell_operator({OperatorTextKind::notice, 1, notice, true, nullptr});
-    tell_operator({OperatorTextKind::help, 1, help, true, nullptr});
-    tell_operator({OperatorTextKind::error, 3, error, true, "cannot open X.TXT: No such file or directory"});
+    tell_operator({OperatorTextKind::notice, 1, notice, nullptr});
+    tell_operator({OperatorTextKind::help, 1, help, nullptr});
+    tell_operator({OperatorTextKind::error, 3, error, "cannot open X.TXT: No such file or directory"});
     headless_set_transcript_stream(nullptr);
     headless_set_transcript_every_box(false);
     std::rewind(stream);

@@ -220,18 +220,17 @@ TEST_F(MessageBoxTest, NoMemoryShowsNothingYetTellsTheHostAndWaits) {
   EXPECT_EQ(headless_transcript(), one + one + one);
 }
 
-// Each of the program's boxes tells the operator text service what it is, whether the
-// screen showed it, and for an error the line standard error would get.
+// Each of the program's boxes tells the operator text service what it is, and for an
+// error the line standard error would get, whether the screen could show it or not.
 TEST_F(MessageBoxTest, EachBoxTellsTheOperatorWhatKindItIs) {
   struct Told {
     OperatorTextKind kind;
     std::vector<std::string> lines;
-    bool drawn;
     std::string error_line;  // "-" for none
   };
   struct RecordingHost : HeadlessHost {
     void operator_text(const OperatorText& text) override {
-      told.push_back({text.kind, std::vector<std::string>(text.lines, text.lines + text.count), text.drawn,
+      told.push_back({text.kind, std::vector<std::string>(text.lines, text.lines + text.count),
                       text.error_line ? text.error_line : "-"});
     }
     std::vector<Told> told;
@@ -243,23 +242,22 @@ TEST_F(MessageBoxTest, EachBoxTellsTheOperatorWhatKindItIs) {
     std::string path;
     OperatorTextKind kind;
     std::vector<std::string> lines;
-    bool drawn;
     std::string error_line;
   };
   const Case cases[] = {
       {"error", [](const std::string&) { show_error_box("Unable To Read Configuration", "what failed"); }, "",
-       OperatorTextKind::error, {"ERROR", "", "Unable To Read Configuration"}, true, "what failed"},
+       OperatorTextKind::error, {"ERROR", "", "Unable To Read Configuration"}, "what failed"},
       {"file error", [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
        "C:\\BBS\\CONFIG.CV", OperatorTextKind::error,
-       {"FILE ERROR", "", "Unable To Open File", "", "C:\\BBS\\CONFIG.CV"}, true, "cannot open C:\\BBS\\CONFIG.CV"},
+       {"FILE ERROR", "", "Unable To Open File", "", "C:\\BBS\\CONFIG.CV"}, "cannot open C:\\BBS\\CONFIG.CV"},
       {"file error too wide to draw", [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
-       long_path, OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", long_path}, false,
+       long_path, OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", long_path},
        "cannot open " + long_path},
       {"help", [](const std::string&) { show_help_box(general_help_count, general_help_lines); }, "",
        OperatorTextKind::help, std::vector<std::string>(general_help_lines, general_help_lines + general_help_count),
-       true, "-"},
+       "-"},
       {"notice", [](const std::string&) { show_message_box(1, 15, 3, success_lines, 0, OperatorTextKind::notice); },
-       "", OperatorTextKind::notice, {"", "Message Export Successful.  Exiting...", ""}, true, "-"},
+       "", OperatorTextKind::notice, {"", "Message Export Successful.  Exiting...", ""}, "-"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -272,7 +270,6 @@ TEST_F(MessageBoxTest, EachBoxTellsTheOperatorWhatKindItIs) {
     const Told& told = recorder.told[0];
     EXPECT_EQ(told.kind, k.kind);
     EXPECT_EQ(told.lines, k.lines);
-    EXPECT_EQ(told.drawn, k.drawn);
     EXPECT_EQ(told.error_line, k.error_line);
   }
 }
