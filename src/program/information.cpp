@@ -39,7 +39,7 @@ std::string export_options_text() {
 }
 
 std::string usage_text() {
-  return "Usage: cvx EXPORT -B BOARDS -OUT FILE [OPTION]...\n"
+  return "Usage: cvx EXPORT [OPTION]... -OUT FILE\n"
          "       cvx             (the general help)\n"
          "       cvx --help | -h | --version\n"
          "\n"
@@ -50,7 +50,7 @@ std::string usage_text() {
          "\n"
          "EXPORT options:\n" +
          export_options_text() +
-         "-THREADS and -USER are accepted and change nothing.\n"
+         "  (-THREADS and -USER are accepted and change nothing.)\n"
          "\n"
          "Environment:\n"
          "  CV               the directory of CONFIG.CV (default: the current directory)\n"
