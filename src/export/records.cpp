@@ -257,14 +257,19 @@ int read_header(int16_t number, MsgHeader* header) {
   return 0;
 }
 
+namespace {
+// Where a block lies in MSGTXT.BBS.
+int64_t text_block_position(uint16_t block) { return int64_t{block} * msg_text_block_bytes; }
+}  // namespace
+
 const uint8_t* held_text_blocks(uint16_t first_block, uint16_t block_count) {
   InFile* file = message_base().text_file;
   if (!file) return nullptr;
-  return in_held(file, static_cast<int64_t>(first_block) << 8, std::size_t{block_count} * msg_text_block_bytes);
+  return in_held(file, text_block_position(first_block), std::size_t{block_count} * msg_text_block_bytes);
 }
 
 void seek_text(uint16_t first_block) {
-  if (message_base().text_file) in_seek(message_base().text_file, static_cast<int64_t>(first_block) << 8);
+  if (message_base().text_file) in_seek(message_base().text_file, text_block_position(first_block));
 }
 
 void expect_text_blocks(uint16_t count) {
