@@ -379,9 +379,9 @@ struct IdleFigures {
 };
 
 // cvx alone in tmux at 80 x 25: past the two notices to the general help, which waits
-// a minute; its wake-ups and CPU over a few seconds there, then Space ends it.
+// a minute; its wake-ups and CPU over a few seconds there, then the key ends it.
 bool measure_idle(const std::string& self, const std::string& cvx, const std::string& work, double seconds,
-                  IdleFigures* figures) {
+                  const char* ending_key, IdleFigures* figures) {
   std::string session = "cvx-idle-" + std::to_string(getpid());
   std::string result = work + "/idle-result";
   unlink(result.c_str());
@@ -408,7 +408,7 @@ bool measure_idle(const std::string& self, const std::string& cvx, const std::st
     figures->cpu_percent = (after.cpu_ns - before.cpu_ns) / ((to - from) * 1e9) * 100;
   }
   double sent = now_seconds();
-  keys("Space");
+  keys(ending_key);
   for (double deadline = sent + 10; file_size(result) < 0 && now_seconds() < deadline;) usleep(1000);
   std::system(("tmux kill-session -t " + session + " >/dev/null 2>&1").c_str());
   double run_seconds = 0, ended = 0;
@@ -420,23 +420,29 @@ bool measure_idle(const std::string& self, const std::string& cvx, const std::st
   return ok;
 }
 
-// A box that waits: three runs, the worst of each figure.
+// A box that waits: four runs, two ended by Space and two by Esc (which the terminal
+// library holds back a moment, in case an escape sequence follows), the worst of each.
 void report_idle(const std::string& self, const std::string& cvx, const std::string& work) {
   IdleFigures worst;
-  int idle_runs = 3;
+  double worst_esc_ms = 0;
+  int idle_runs = 4;
   for (int i = 0; i < idle_runs; ++i) {
     IdleFigures figures;
-    if (!measure_idle(self, cvx, work, 5.0, &figures)) fail("the waiting box in tmux could not be measured");
+    bool esc = i % 2 == 1;
+    if (!measure_idle(self, cvx, work, 5.0, esc ? "Escape" : "Space", &figures)) {
+      fail("the waiting box in tmux could not be measured");
+    }
     worst.wakeups_per_second = std::max(worst.wakeups_per_second, figures.wakeups_per_second);
     worst.cpu_percent = std::max(worst.cpu_percent, figures.cpu_percent);
-    worst.key_ms = std::max(worst.key_ms, figures.key_ms);
+    if (esc) worst_esc_ms = std::max(worst_esc_ms, figures.key_ms);
+    else worst.key_ms = std::max(worst.key_ms, figures.key_ms);
   }
   std::printf("a box waiting in tmux (the general help), 5 s each, worst of %d runs:\n", idle_runs);
   std::printf("  wake-ups %.1f a second (target 40: %s), CPU %.3f %% of a core (target 0.5 %%: %s)\n",
               worst.wakeups_per_second, verdict(worst.wakeups_per_second <= 40), worst.cpu_percent,
               verdict(worst.cpu_percent <= 0.5));
-  std::printf("  Space to the program's end %.1f ms (target for the box: 20 ms: %s)\n", worst.key_ms,
-              verdict(worst.key_ms <= 20));
+  std::printf("  key to the program's end: Space %.1f ms, Esc %.1f ms (target for the box: 20 ms: %s)\n",
+              worst.key_ms, worst_esc_ms, verdict(worst.key_ms <= 20 && worst_esc_ms <= 20));
 }
 
 }  // namespace

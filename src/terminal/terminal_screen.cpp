@@ -25,6 +25,8 @@ namespace {
 
 // The largest text mode the program knows.
 constexpr int max_columns = 132, max_rows = 60;
+// How long Esc waits for the rest of an escape sequence, unless ESCDELAY says.
+constexpr int esc_delay_ms = 10;
 
 struct ScreenState {
   SCREEN* screen = nullptr;
@@ -195,7 +197,9 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
     if (cannot_place_cursor) *reason = "the terminal \"" + visible_term(term) + "\" cannot place the cursor" + without;
     return -1;
   }
-  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);  // Esc answers at once
+  // Esc ends a box within the 20 ms a key may take: a terminal sends the rest of an
+  // escape sequence in the same write, long before this.
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(esc_delay_ms);
   cbreak();
   noecho();
   nonl();

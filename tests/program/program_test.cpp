@@ -116,6 +116,7 @@ TEST_F(ProgramTest, NoMemoryToSaveTheScreenEndsAtOnceWith255) {
     fail_allocation_number(0);
     EXPECT_EQ(test::screen_bytes(), before);
     EXPECT_EQ(headless_transcript(), "");
+    EXPECT_EQ(headless_error_lines(), "cvx: cannot save the screen: out of memory\n");
   }
 }
 
