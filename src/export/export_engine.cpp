@@ -97,9 +97,9 @@ int give_up(OutFile* out) {
 // Creates the output file with the name as the operator spelled it and shows it in
 // upper case, as DOS names it; nullptr after the error box (board 0: the single file). The name shown is made
 // first, so that no file is emptied for a run that then has no memory to go on.
-OutFile* create_output(const std::string& name, int board) {
+OutFile* create_output(const std::string& name, int board, NameListing* listing) {
   std::string dos_name = upper_ascii(name);
-  OutFile* out = out_create(name.c_str());
+  OutFile* out = out_create(name.c_str(), listing);
   if (!out) {
     show_create_error(board);
     return nullptr;
@@ -138,11 +138,18 @@ int export_messages() {
 
   OutFile* out = nullptr;
   if (!c.multiple_files) {
-    out = create_output(c.output_name, 0);
+    out = create_output(c.output_name, 0, nullptr);
     if (!out) return -1;
   }
 
   std::string board_file_name;
+  // The board files' directory is listed once for all of them.
+  NameListing listing;
+  for (int n = 1; c.multiple_files && n <= board_count; ++n) {
+    if (!c.selected_boards[n - 1] || info.active_counts[n - 1] == 0) continue;
+    make_board_file_name(n, &board_file_name);
+    want_name(&listing, board_file_name.c_str());
+  }
   BoardRecord board;
   for (int n = 1; n <= board_count; ++n) {
     if (peek_key() && static_cast<uint8_t>(wait_key()) == key_esc) break;
@@ -153,7 +160,7 @@ int export_messages() {
     read_board_record(n, &board);
     if (c.multiple_files) {
       make_board_file_name(n, &board_file_name);
-      out = create_output(board_file_name, n);
+      out = create_output(board_file_name, n, &listing);
       if (!out) return -1;
     }
     if (out->failed) {

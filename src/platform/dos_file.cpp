@@ -356,7 +356,7 @@ int output_text_named(const char* value, OutputText* text) {
 
 void set_output_text(OutputText text) { output_text = text; }
 
-OutFile* out_create(const char* dos_path) {
+OutFile* out_create(const char* dos_path, NameListing* listing) {
   host().before_file_open();
   // Everything the file needs exists before anything is created or emptied.
   OutFile* f = new_stream<OutFile, char>();
@@ -365,7 +365,9 @@ OutFile* out_create(const char* dos_path) {
   note_open_failure(dos_path, "", 0, "the name kept changing while it was opened");
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string path;
-    int resolved = resolve_dos_path(dos_path, PathUse::write, &path);
+    // A listing made before the name changed under us tells no more.
+    int resolved = listing && attempt == 0 ? resolve_dos_path_listed(dos_path, listing, &path)
+                                           : resolve_dos_path(dos_path, PathUse::write, &path);
     if (resolved != path_resolved) {
       note_unresolved(dos_path, resolved);
       break;
@@ -373,6 +375,7 @@ OutFile* out_create(const char* dos_path) {
     int fd = open_output(path);
     if (fd == open_again) {
       note_open_failure(dos_path, path, 0, "the name kept changing while it was opened");
+      if (listing) listing->listed = false;
       continue;
     }
     if (fd < 0) {
@@ -382,6 +385,7 @@ OutFile* out_create(const char* dos_path) {
       note_open_failure(dos_path, path, errno, reason);
       break;
     }
+    if (listing) note_created(listing, path);
     if (!empty_file(fd)) {
       note_open_failure(dos_path, path, errno);
       ::close(fd);

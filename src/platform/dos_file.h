@@ -93,8 +93,10 @@ struct OutFile {
 // a name whose spelling is ambiguous (dos_path.h), and for a file this run has opened
 // for reading (files_read.h), which is never opened for writing. What is refused is
 // left untouched; last_open_failure() then says why. A FIFO without a reader is
-// waited on briefly (open_for_writing.h).
-OutFile* out_create(const char* dos_path);
+// waited on briefly (open_for_writing.h). With a listing (dos_path.h), the file's
+// name is first looked up in it rather than in its directory.
+struct NameListing;
+OutFile* out_create(const char* dos_path, NameListing* listing = nullptr);
 // Writes what is pending, then gives the file a full buffer of this size taken from
 // the heap. On no memory the file keeps the buffer it had; returns 0 or -1.
 int out_set_buffer(OutFile* file, std::size_t bytes);

@@ -69,12 +69,55 @@ int match_spelling(const std::string& prefix, const std::string& name, PathUse u
   return choose_spelling(name, case_matches_in(prefix, name), use, matched);
 }
 
+bool is_ascii(const std::string& name) {
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::string last_name(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directory_of(const std::string& host_path) {
+  std::size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+// The listing's entries for the directory (listed now when it holds another one),
+// then the rule over those the same as the name without regard to case.
+int match_listed(const std::string& directory, const std::string& name, NameListing* listing, std::string* matched) {
+  if (!listing->listed || listing->directory != directory) {
+    listing->entries.clear();
+    listing->directory = directory;
+    listing->listed = true;
+    if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
+      while (struct dirent* entry = ::readdir(dir)) {
+        if (listing->wanted.count(upper_ascii(entry->d_name)) != 0) listing->entries.emplace_back(entry->d_name);
+      }
+      ::closedir(dir);
+    } else if (errno == ENOMEM) {
+      out_of_memory();
+    }
+  }
+  std::vector<std::string> matches;
+  for (const std::string& entry : listing->entries) {
+    if (same_without_case(entry.c_str(), name.c_str())) matches.push_back(entry);
+  }
+  return choose_spelling(name, matches, PathUse::write, matched);
+}
+
 // One component: by the rule in its host name, or, when no entry has that name, in
-// the DOS bytes themselves (a base copied from DOS byte for byte).
-int match_component(const std::string& directory, const std::string& dos_name, PathUse use, std::string* matched) {
+// the DOS bytes themselves (a base copied from DOS byte for byte). The last one of an
+// output path may come from a listing instead.
+int match_component(const std::string& directory, const std::string& dos_name, PathUse use, NameListing* listing,
+                    std::string* matched) {
   if (dos_name == "." || dos_name == "..") {
     *matched = dos_name;
     return path_resolved;
+  }
+  if (listing && is_ascii(dos_name) && listing->wanted.count(upper_ascii(dos_name)) != 0) {
+    return match_listed(directory, dos_name, listing, matched);
   }
   std::string prefix = directory.empty() ? "" : directory.back() == '/' ? directory : directory + "/";
   std::string name = host_name(dos_name);
@@ -134,7 +177,10 @@ int choose_spelling(const std::string& name, const std::vector<std::string>& cas
   return path_resolved;
 }
 
-int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) {
+namespace {
+
+// The walk of resolve_dos_path; the last component through the listing when given.
+int resolve_components(const char* dos_path, PathUse use, NameListing* listing, std::string* host_path) {
   std::string path = dos_path ? dos_path : "";
   std::string result;
   std::size_t at = 0;
@@ -159,7 +205,7 @@ int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) 
     at = end + 1;
     if (name.empty()) continue;
     std::string matched;
-    int found = match_component(result, name, use, &matched);
+    int found = match_component(result, name, use, at >= path.size() ? listing : nullptr, &matched);
     if (found != path_resolved) return found;
     if (result.empty()) result = matched;
     else if (result.back() == '/') result += matched;
@@ -168,6 +214,25 @@ int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) 
   if (result.empty()) result.push_back('.');
   *host_path = result;
   return path_resolved;
+}
+
+}  // namespace
+
+int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path) {
+  return resolve_components(dos_path, use, nullptr, host_path);
+}
+
+void want_name(NameListing* listing, const char* dos_path) { listing->wanted.insert(upper_ascii(last_name(dos_path))); }
+
+int resolve_dos_path_listed(const char* dos_path, NameListing* listing, std::string* host_path) {
+  return resolve_components(dos_path, PathUse::write, listing, host_path);
+}
+
+void note_created(NameListing* listing, const std::string& host_path) {
+  if (!listing->listed || directory_of(host_path) != listing->directory) return;
+  std::string name = last_name(host_path);
+  auto& entries = listing->entries;
+  if (std::find(entries.begin(), entries.end(), name) == entries.end()) entries.push_back(name);
 }
 
 bool dos_directory_from_environment(const char* variable, std::string* dos_path) {

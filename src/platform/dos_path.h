@@ -15,6 +15,7 @@
 // up in the DOS bytes as they stand, for a base copied from DOS byte for byte.
 #pragma once
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace cvx {
@@ -49,6 +50,25 @@ bool same_without_case(const char* a, const char* b);
 // neither of the first two. For callers that list a directory once for many names.
 int choose_spelling(const std::string& name, const std::vector<std::string>& case_matches, PathUse use,
                     std::string* chosen);
+
+// The entries of one directory that may be the names a run is about to create there
+// (a file per board), listed once rather than once for each name. Only the entries
+// whose upper-case spelling is one of the wanted names are kept.
+struct NameListing {
+  std::unordered_set<std::string> wanted;  // upper-case host names
+  bool listed = false;
+  std::string directory;             // the host directory listed
+  std::vector<std::string> entries;  // those of its entries that are wanted, any case
+};
+// The last name of this DOS path is to be resolved through the listing.
+void want_name(NameListing* listing, const char* dos_path);
+// resolve_dos_path for writing, the last name chosen by the same rule from the entries
+// of the listing, which is made when first needed for the directory the rest of the
+// path resolves to. A last name that is not wanted, or holds bytes from 0x80 up, is
+// resolved the ordinary way.
+int resolve_dos_path_listed(const char* dos_path, NameListing* listing, std::string* host_path);
+// This run has made the file at host_path; a listing of its directory counts it.
+void note_created(NameListing* listing, const std::string& host_path);
 
 // A host directory named by an environment variable (CV), as the program sees it:
 // its UTF-8 text in code page 437. Text the code page cannot hold shows "?" for each

@@ -538,6 +538,38 @@ TEST_F(EngineTest, ALiveBaseGivesEachMessageAsItWasReadOrAnErrorBox) {
   set_host(nullptr);
 }
 
+TEST_F(EngineTest, BoardFilesMadeByOthersDuringTheExportAreNeverTakenForNew) {
+  add(1, 1);
+  add(2, 2);
+  select({1, 2});
+  criteria.multiple_files = true;
+  criteria.output_name = out_dir / "OUT.TXT";
+  BusyBbs bbs;
+  set_host(&bbs);
+  struct Case {
+    const char* made;     // by another program, after board 1's file was made
+    const char* written;  // where board 2 goes
+    bool replaced;        // the other program's file is emptied and written
+  } cases[] = {
+      {"out002.txt", "OUT002.TXT", false},  // the directory was listed before it came
+      {"OUT002.TXT", "OUT002.TXT", true},   // the very name: found when it is opened
+  };
+  for (const Case& c : cases) {
+    test::TempDir fresh;
+    criteria.output_name = fresh / "OUT.TXT";
+    bbs.looks_before_change = 3;  // before board 1, before its message, before board 2
+    std::string made = fresh / c.made;
+    bbs.change = [made] { test::write_file(made, "theirs"); };
+    EXPECT_EQ(run(), 0) << c.made;
+    EXPECT_EQ(messages_in(read_file(fresh / c.written)), (Found{"2 1/1"})) << c.made;
+    if (!c.replaced) {
+      EXPECT_EQ(read_file(made), "theirs") << c.made;
+    }
+    test::close_test_base();
+  }
+  set_host(nullptr);
+}
+
 TEST_F(EngineTest, AProgressWindowWithoutMemoryStillGetsItsLabelsAndTheExportRuns) {
   add(1, 1);
   select({1});

@@ -96,6 +96,48 @@ TEST_F(DosPathTest, OfSeveralSpellingsReadingTakesTheFirstInByteOrderAndWritingN
   EXPECT_EQ(resolved("twice\\NEW.TXT"), "Twice/NEW.TXT");
 }
 
+// A listing made once for many names gives what the lookup of each one gives.
+TEST_F(DosPathTest, AListedDirectoryResolvesNamesAsTheirOwnLookupDoes) {
+  make_dir(dir / "out");
+  for (const char* name : {"ALL001.TXT", "all002.txt", "All003.txt", "aLL003.txt", "all004.txt", "ALL004.TXT",
+                           "other.txt"}) {
+    write_file(dir / ("out/" + std::string(name)), "x");
+  }
+  const char* names[] = {"OUT\\ALL001.TXT", "out\\all002.txt", "out\\ALL003.TXT", "out\\all004.txt",
+                         "OUT\\ALL005.TXT", "out\\all001.txt"};
+  NameListing listing;
+  for (const char* name : names) want_name(&listing, name);
+  for (const char* name : names) {
+    std::string listed, looked_up;
+    int by_listing = resolve_dos_path_listed(name, &listing, &listed);
+    int by_lookup = resolve_dos_path(name, PathUse::write, &looked_up);
+    EXPECT_EQ(by_listing, by_lookup) << name;
+    if (by_lookup == path_resolved) {
+      EXPECT_EQ(listed, looked_up) << name;
+    }
+  }
+  EXPECT_TRUE(listing.listed);
+  EXPECT_EQ(listing.directory, "out");
+  EXPECT_EQ(listing.entries.size(), 6u) << "the entries of no wanted name are not kept";
+
+  // A name made after the listing, by someone else, is not seen: the name is new to
+  // the listing and the file is created exclusively (dos_file.cpp), never over that one.
+  write_file(dir / "out/all005.txt", "x");
+  std::string host_path;
+  ASSERT_EQ(resolve_dos_path_listed("OUT\\ALL005.TXT", &listing, &host_path), path_resolved);
+  EXPECT_EQ(host_path, "out/ALL005.TXT");
+  note_created(&listing, "out/ALL005.TXT");
+  write_file(dir / "out/ALL005.TXT", "x");
+  EXPECT_EQ(resolve_dos_path_listed("out\\all005.txt", &listing, &host_path), path_resolved);
+  EXPECT_EQ(host_path, "out/ALL005.TXT") << "the upper-case spelling this run made";
+
+  // A wanted name in another directory has that one listed.
+  want_name(&listing, "mixed.txt");
+  EXPECT_EQ(resolve_dos_path_listed("out\\..\\mixed.txt", &listing, &host_path), path_resolved);
+  EXPECT_EQ(host_path, "out/../Mixed.Txt");
+  EXPECT_EQ(listing.directory, "out/..");
+}
+
 // The rule on its own, as a caller that lists a directory once uses it.
 TEST(ChooseSpelling, GivenThenUpperCaseThenTheOnlyMatch) {
   struct Case {
