@@ -14,8 +14,8 @@ namespace {
 constexpr int separator_length = 79;
 
 struct Separators {
-  char double_line[separator_length + 1];
-  char single_line[separator_length + 1];
+  char double_line[separator_length + 2];  // with CR LF
+  char single_line[separator_length + 2];
 };
 
 constexpr Separators make_separators() {
@@ -24,8 +24,8 @@ constexpr Separators make_separators() {
     s.double_line[i] = static_cast<char>(0xCD);
     s.single_line[i] = static_cast<char>(0xC4);
   }
-  s.double_line[separator_length] = '\n';
-  s.single_line[separator_length] = '\n';
+  s.double_line[separator_length] = s.single_line[separator_length] = '\r';
+  s.double_line[separator_length + 1] = s.single_line[separator_length + 1] = '\n';
   return s;
 }
 
@@ -82,7 +82,8 @@ const uint8_t* end_of_plain_run(const uint8_t* p, const uint8_t* end) {
 
 
 // The longest block: both separators, the labels, a board name of 127, the fields at
-// their capacities and numbers of up to six characters.
+// their capacities (every byte of them a line feed, which becomes CR LF) and numbers
+// of up to six characters.
 constexpr std::size_t header_block_room = 1024;
 
 struct Appender {
@@ -95,7 +96,18 @@ struct Appender {
   void text(const char (&literal)[n]) {
     bytes(literal, n - 1);
   }
-  void field(int length, const char* chars) { bytes(chars, static_cast<std::size_t>(length)); }
+  // Text-mode output: a line feed in a field is a line end too.
+  void field(int length, const char* chars) {
+    std::size_t n = static_cast<std::size_t>(length);
+    if (!std::memchr(chars, '\n', n)) {
+      bytes(chars, n);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (chars[i] == '\n') *at++ = '\r';
+      *at++ = chars[i];
+    }
+  }
   // As %d or %u would write it.
   void number(long value) {
     char digits[24];
@@ -121,9 +133,13 @@ void reset_body(BodyState* s) {
 
 void write_header_block(OutFile* out, const MsgHeader& h, const BoardRecord& board, unsigned position,
                         unsigned count) {
-  // Formatted by hand into one buffer and written at once: the block is the same
-  // for every message and printf's machinery would cost more than the text itself.
-  char block[header_block_room];
+  // Formatted by hand, with its CR LF line ends, straight into the file's buffer
+  // (or into one of its own when the text is changed on its way out) and written at
+  // once: the block is the same for every message and printf's machinery would cost
+  // more than the text itself.
+  char own[header_block_room];
+  char* room = out_room(out, header_block_room);
+  char* block = room ? room : own;
   Appender a{block};
   a.bytes(separators.double_line, sizeof separators.double_line);
   a.text("Message : #");
@@ -134,17 +150,17 @@ void write_header_block(OutFile* out, const MsgHeader& h, const BoardRecord& boa
   a.number(static_cast<long>(position));
   a.text(" of ");
   a.number(static_cast<long>(count));
-  a.text(") \n   Date : ");
+  a.text(") \r\n   Date : ");
   a.field(field_length(h.date_text), h.date_text.chars);
   a.text(" ");
   a.field(field_length(h.time_text), h.time_text.chars);
-  a.text("\n   From : ");
+  a.text("\r\n   From : ");
   a.field(field_length(h.from_name), h.from_name.chars);
-  a.text("\n     To : ");
+  a.text("\r\n     To : ");
   a.field(field_length(h.to_name), h.to_name.chars);
-  a.text("\nSubject : ");
+  a.text("\r\nSubject : ");
   a.field(field_length(h.subject), h.subject.chars);
-  a.text("\n");
+  a.text("\r\n");
   if (h.prev_reply != 0 || h.next_reply != 0) {
     a.text("Replies : ");
     if (h.prev_reply != 0) {
@@ -156,10 +172,12 @@ void write_header_block(OutFile* out, const MsgHeader& h, const BoardRecord& boa
       a.text("-> #");
       a.number(h.next_reply);
     }
-    a.text("\n");
+    a.text("\r\n");
   }
   a.bytes(separators.single_line, sizeof separators.single_line);
-  out_write(out, block, static_cast<std::size_t>(a.at - block));
+  std::size_t made = static_cast<std::size_t>(a.at - block);
+  if (room) out_commit(out, made);
+  else out_write_crlf(out, own, made);
 }
 
 void wrap_line(OutFile* out, BodyState* s) {
@@ -231,7 +249,15 @@ void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int coun
       // Most text is plain characters: take them as a whole run.
       const uint8_t* run = p;
       p = end_of_plain_run(p, end);
-      if (p != run) append_run(out, s, run, static_cast<std::size_t>(p - run));
+      std::size_t n = static_cast<std::size_t>(p - run);
+      // Most often the run is a whole line shorter than the limit: it goes out as it
+      // stands, without the pending line.
+      if (s->line_length == 0 && n < body_line_limit && p != end && *p == '\r') {
+        out_write_line(out, reinterpret_cast<const char*>(run), n);
+        ++p;
+        continue;
+      }
+      if (n != 0) append_run(out, s, run, n);
       if (p == end) break;
     }
     body_byte(out, s, *p++, include_kludges);

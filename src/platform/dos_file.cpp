@@ -63,6 +63,7 @@ bool write_all(int fd, const char* data, std::size_t n) {
 bool refill(InFile* f) {
   f->buffer_pos += static_cast<int64_t>(f->next);
   f->filled = f->next = 0;
+  ++f->fills;
   std::size_t want = f->expected > 0 && f->expected < f->buffer_size ? f->expected : f->buffer_size;
   ssize_t got = read_at(f->fd, f->buffer, want, f->buffer_pos);
   if (got < 0) {
@@ -174,6 +175,7 @@ int in_set_buffer(InFile* f, std::size_t bytes) {
   if (!buffer) return -1;
   f->buffer_pos += static_cast<int64_t>(f->next);
   f->filled = f->next = 0;
+  ++f->fills;
   pc_free(f->buffer);
   f->buffer = buffer;
   f->buffer_size = bytes;
@@ -217,6 +219,8 @@ const unsigned char* in_buffered(const InFile* f, std::size_t* available) {
   *available = f->filled - f->next;
   return f->buffer + f->next;
 }
+
+std::size_t in_fills(const InFile* f) { return f->fills; }
 
 void in_skip(InFile* f, std::size_t n) {
   std::size_t left = f->filled - f->next;
@@ -518,6 +522,20 @@ int out_write(OutFile* f, const char* text, std::size_t n) {
   }
   return f->failed ? -1 : 0;
 }
+
+int out_write_crlf(OutFile* f, const char* text, std::size_t n) {
+  if (f->utf8) put_as_utf8(f, text, n);
+  else put_bytes(f, text, n);
+  return f->failed ? -1 : 0;
+}
+
+char* out_room(OutFile* f, std::size_t n) {
+  if (f->utf8 || f->buffer_size < n) return nullptr;
+  if (f->buffer_size - f->used < n) out_flush(f);
+  return f->buffer + f->used;
+}
+
+void out_commit(OutFile* f, std::size_t n) { f->used += n; }
 
 int out_puts(OutFile* f, const char* text) { return out_write(f, text, std::strlen(text)); }
 

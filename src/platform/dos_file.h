@@ -29,6 +29,7 @@ struct InFile {
   bool at_end = false;
   bool failed = false;
   std::size_t expected = 0;  // bytes the reader said it wants from here; 0: unknown
+  std::size_t fills = 0;     // reads that put other bytes into the buffer
   FileFailure where;         // its paths, and the error of a read that failed
   // A copy of part of the file read into memory once (in_hold), beside the buffer.
   void* held_block = nullptr;  // the allocation the copy lies in
@@ -47,6 +48,9 @@ std::size_t in_read(InFile* file, void* into, std::size_t n);
 // The bytes already in the buffer from the current position on, without reading;
 // *available gets their count. For scanning many small records in place.
 const unsigned char* in_buffered(const InFile* file, std::size_t* available);
+// Changes whenever the buffer gets other bytes, so that what was worked out from the
+// bytes in_buffered showed can be known to hold still.
+std::size_t in_fills(const InFile* file);
 // Passes over n of the bytes that in_buffered showed.
 void in_skip(InFile* file, std::size_t n);
 // The reader wants only this many bytes from the current position: the reads that
@@ -107,6 +111,14 @@ int out_write(OutFile* file, const char* text, std::size_t n);
 // Text that holds no "\n", then a line end (CR LF): the same bytes as out_write of
 // the text and "\n", without looking for line ends in it.
 int out_write_line(OutFile* file, const char* text, std::size_t n);
+// Text whose line ends are CR LF already, as it stands (in UTF-8 its CR bytes are
+// dropped as out_write drops them).
+int out_write_crlf(OutFile* file, const char* text, std::size_t n);
+// Room for up to n bytes of such text straight in the file's buffer, for text made
+// in place: nullptr when the file's text is changed on its way out (UTF-8) or the
+// buffer is smaller than n. out_commit then takes the bytes made there.
+char* out_room(OutFile* file, std::size_t n);
+void out_commit(OutFile* file, std::size_t n);
 int out_puts(OutFile* file, const char* text);
 int out_flush(OutFile* file);
 // Flushes and closes; -1 when anything written to the file failed, and then
