@@ -1,5 +1,6 @@
 #include "export/export_options.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,16 @@ void store_upper(char* field, int size, const char* value) {
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The base a number's own form gives it: 0x hexadecimal, 0 octal, else decimal. Taken
+// here rather than from strtol's base 0, which newer C libraries let read 0b as binary.
+int number_base(const char* p) {
+  while (is_c_space(*p)) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  if (p[0] != '0') return 10;
+  bool hex = (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]));
+  return hex ? 16 : 8;
+}
+
 }  // namespace
 
 PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria) {
@@ -90,16 +101,6 @@ void apply_value(const char* value, PendingOption pending, ExportCriteria* crite
       criteria->output_name = value;
       break;
   }
-}
-
-// The base a number's own form gives it: 0x hexadecimal, 0 octal, else decimal. Taken
-// here rather than from strtol's base 0, which newer C libraries let read 0b as binary.
-int number_base(const char* p) {
-  while (is_c_space(*p)) ++p;
-  if (*p == '+' || *p == '-') ++p;
-  if (p[0] != '0') return 10;
-  bool hex = (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]));
-  return hex ? 16 : 8;
 }
 
 void apply_board_list(const char* list, uint8_t* selected_boards) {

@@ -36,8 +36,9 @@ class HeadlessHost : public Host {
 };
 
 // The one headless host, and a fresh start: the PC switched on again (pc_reset), the
-// host's clock, keys and transcript emptied (its transcript stream kept), and the
-// files read by an earlier run forgotten (forget_files_read). Tests set the geometry
+// host's clock, keys and transcript emptied (its transcript stream, and whether it
+// writes every box, kept), and the files read by an earlier run forgotten
+// (forget_files_read). Tests set the geometry
 // through the model (pc_set_text_mode).
 HeadlessHost& headless_host();
 void headless_reset();

@@ -156,11 +156,8 @@ TEST_F(CharsetEndToEnd, TheInstallationDirectoryOfCvIsShownThroughCodePage437) {
 
 // Box text on standard error in an ISO 8859-1 locale: é as its one byte there.
 TEST_F(CharsetEndToEnd, StandardErrorSpeaksTheLocalesCharset) {
+  CVX_NEED_LATIN1_LOCALE();
   const std::string& locpath = test::latin1_locale_path();
-  if (locpath.empty()) {
-    if (getenv("CI")) FAIL() << "no ISO 8859-1 locale: localedef or the charmaps are missing";
-    GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";
-  }
   std::string nowhere = dir / "café";
   RunResult r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
                            {{"CV", nowhere.c_str()}, {"LOCPATH", locpath.c_str()}, {"LC_ALL", test::latin1_locale}},

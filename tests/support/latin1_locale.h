@@ -1,5 +1,8 @@
 // An ISO 8859-1 locale of our own, for runs in a charset other than UTF-8.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <string>
 
 namespace cvx::test {
@@ -11,3 +14,13 @@ inline constexpr const char* latin1_locale = "en_US.ISO-8859-1";
 const std::string& latin1_locale_path();
 
 }  // namespace cvx::test
+
+// In a test that needs the locale: ends the test where it cannot be built, as a
+// failure on CI (which installs what localedef needs) and skipped elsewhere.
+#define CVX_NEED_LATIN1_LOCALE()                                                     \
+  do {                                                                               \
+    if (cvx::test::latin1_locale_path().empty()) {                                   \
+      if (std::getenv("CI")) FAIL() << "no ISO 8859-1 locale: localedef or the charmaps are missing"; \
+      GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";            \
+    }                                                                                \
+  } while (0)

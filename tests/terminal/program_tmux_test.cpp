@@ -74,17 +74,28 @@ class ProgramInTmux : public testing::Test {
 
   void start(const std::string& script) { ASSERT_TRUE(test::tmux_start(&session, dir.path, script)); }
 
-  // Past both notices to the general help, which stays a minute: time enough for
-  // whatever a test does to it, however loaded the machine.
-  void reach_the_help(std::string* screen) {
+  // Each notice as soon as it is shown, ended with Space.
+  void pass_the_notices(std::string* screen) {
     ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", screen)) << *screen;
     tmux_keys(session, {"Space"});
     ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", screen)) << *screen;
     tmux_keys(session, {"Space"});
+  }
+
+  // Past both notices to the general help, which stays a minute: time enough for
+  // whatever a test does to it, however loaded the machine.
+  void reach_the_help(std::string* screen) {
+    ASSERT_NO_FATAL_FAILURE(pass_the_notices(screen));
     ASSERT_TRUE(tmux_wait_for(session, "CVX - Corvane Message Tools - Help Information", screen)) << *screen;
   }
 
   std::string cvx(const std::string& arguments) { return "'" + test::cvx_binary + "' " + arguments; }
+
+  // The script that runs cvx with these arguments in the scratch directory, CV set
+  // to `cv`, between the shell's lines (around).
+  std::string in_dir_with_cv(const std::string& cv, const std::string& arguments) {
+    return "cd '" + dir.path + "'\nexport CV='" + cv + "'\n" + around(cvx(arguments));
+  }
 
   // The shell's screen came back: its first line as it was and the line after the run
   // right below it, where the cursor was. An empty status: any.
@@ -139,12 +150,9 @@ TEST_F(ProgramInTmux, WithoutColourBrightTextIsBoldAndNothingIsUnderlined) {
 
 TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBox) {
   ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
-  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/bbs'\n" + around(cvx("EXPORT -B '*' -OUT all.txt")));
+  start(in_dir_with_cv(dir.path + "/bbs", "EXPORT -B '*' -OUT all.txt"));
   std::string screen;
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
-  tmux_keys(session, {"Space"});
-  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
-  tmux_keys(session, {"Space"});
+  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
   ASSERT_TRUE(tmux_wait_for(session, "Message Export Successful.  Exiting...", &screen)) << screen;
   expect_shell_screen_back("0");
   EXPECT_TRUE(test::file_exists(dir.path + "/all.txt"));
@@ -152,12 +160,9 @@ TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBox) {
 
 // The box goes with the screen; its line on standard error stays on the shell's.
 TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBoxAndLeavesItsLine) {
-  start("cd '" + dir.path + "'\nexport CV=nw\n" + around(cvx("EXPORT -B 1")));
+  start(in_dir_with_cv("nw", "EXPORT -B 1"));
   std::string screen;
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
-  tmux_keys(session, {"Space"});
-  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
-  tmux_keys(session, {"Space"});
+  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
   ASSERT_TRUE(tmux_wait_for(session, "FILE ERROR", &screen)) << screen;
   EXPECT_EQ(screen.find("cvx: "), std::string::npos) << "not before the screen is back";
   tmux_keys(session, {"Space"});
@@ -170,8 +175,7 @@ TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBoxAndLeavesItsLine) 
 // Below 80 x 25 the boxes do not fit: the run goes the headless way and says why.
 TEST_F(ProgramInTmux, ATerminalSmallerThanTheFullScreenRunsWithoutIt) {
   test::tmux_stop(&session);
-  ASSERT_TRUE(test::tmux_start(&session, dir.path, "cd '" + dir.path + "'\nexport CV=nw\n" + around(cvx("EXPORT -B 1")),
-                               60, 20));
+  ASSERT_TRUE(test::tmux_start(&session, dir.path, in_dir_with_cv("nw", "EXPORT -B 1"), 60, 20));
   std::string screen;
   ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
   EXPECT_EQ(screen_row(screen, 2), "cvx: the terminal is 60x20; the full screen needs 80x25") << screen;
@@ -185,12 +189,9 @@ TEST_F(ProgramInTmux, ATerminalSmallerThanTheFullScreenRunsWithoutIt) {
 // standard error names the path once the shell's screen is back.
 TEST_F(ProgramInTmux, ABoxTooWideForTheScreenIsToldAfterTheRun) {
   std::string deep = dir.path + "/" + std::string(90, 'd');
-  start("cd '" + dir.path + "'\nexport CV='" + deep + "'\n" + around(cvx("EXPORT -B 1")));
+  start(in_dir_with_cv(deep, "EXPORT -B 1"));
   std::string screen;
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
-  tmux_keys(session, {"Space"});
-  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
-  tmux_keys(session, {"Space"});
+  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
   ASSERT_TRUE(tmux_wait_for(session, "EXIT:1 ", &screen, 30000)) << screen;
   EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
   EXPECT_EQ(screen_row(screen, 2).substr(0, 17), "cvx: cannot open ") << screen;
@@ -211,13 +212,9 @@ TEST_F(ProgramInTmux, ABoardNameWithControlBytesShowsTheirGlyphs) {
   ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
   test::make_dir(dir.path + "/OUT");
   ASSERT_EQ(mkfifo((dir.path + "/OUT/MESSAG002.TXT").c_str(), 0600), 0);
-  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/bbs'\n" +
-        around(cvx("EXPORT -MULTIPLE -B '1;2' -OUT 'out\\messages.txt'")));
+  start(in_dir_with_cv(dir.path + "/bbs", "EXPORT -MULTIPLE -B '1;2' -OUT 'out\\messages.txt'"));
   std::string screen;
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
-  tmux_keys(session, {"Space"});
-  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
-  tmux_keys(session, {"Space"});
+  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
   EXPECT_TRUE(tmux_wait_for(session, "Esc←[2J←]0;owned•Name", &screen)) << screen;
   EXPECT_EQ(screen.find("owned\x07"), std::string::npos);
   tmux_keys(session, {"C-c"});
@@ -230,13 +227,9 @@ TEST_F(ProgramInTmux, AnOutputNameWithAccentsIsShownInItsGlyphs) {
   ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
   test::make_dir(dir.path + "/OUT");
   ASSERT_EQ(mkfifo((dir.path + "/OUT/été002.txt").c_str(), 0600), 0);
-  start("cd '" + dir.path + "'\nexport CV='" + dir.path + "/bbs'\n" +
-        around(cvx("EXPORT -MULTIPLE -B '1;2' -OUT 'out\\été.txt'")));
+  start(in_dir_with_cv(dir.path + "/bbs", "EXPORT -MULTIPLE -B '1;2' -OUT 'out\\été.txt'"));
   std::string screen;
-  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
-  tmux_keys(session, {"Space"});
-  ASSERT_TRUE(tmux_wait_for(session, "*NOTICE*", &screen)) << screen;
-  tmux_keys(session, {"Space"});
+  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
   EXPECT_TRUE(tmux_wait_for(session, "Output File:  OUT\\éTé001.TXT", &screen)) << screen;
   tmux_keys(session, {"C-c"});
   expect_shell_screen_back("130");
@@ -246,11 +239,8 @@ TEST_F(ProgramInTmux, AnOutputNameWithAccentsIsShownInItsGlyphs) {
 // An ISO 8859-1 terminal has no frame characters: the frames come from its
 // line-drawing set (tmux keeps them as the set's letters, marked by SO).
 TEST_F(ProgramInTmux, ATerminalInISO88591DrawsFramesWithItsLineDrawingSet) {
+  CVX_NEED_LATIN1_LOCALE();
   const std::string& locpath = test::latin1_locale_path();
-  if (locpath.empty()) {
-    if (std::getenv("CI")) FAIL() << "no ISO 8859-1 locale: localedef or the charmaps are missing";
-    GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";
-  }
   start(around("LOCPATH='" + locpath + "' LC_ALL=" + test::latin1_locale + " " + cvx("")));
   std::string screen;
   ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;

@@ -140,11 +140,8 @@ TEST_F(TerminalPty, KeysBecomeBiosEntries) {
 // line-drawing set (VT100: SO, then "l" for a corner, "q" for a line, "a" for shading),
 // "?" for the rest; typed keys in its charset reach the BIOS buffer as code page 437.
 TEST_F(TerminalPty, ATerminalInAnotherCharsetGetsItsOwnAndTheLineDrawingSet) {
+  CVX_NEED_LATIN1_LOCALE();
   const std::string& locpath = test::latin1_locale_path();
-  if (locpath.empty()) {
-    if (std::getenv("CI")) FAIL() << "no ISO 8859-1 locale: localedef or the charmaps are missing";
-    GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";
-  }
   ASSERT_TRUE(test::pty_start(&child, {"screen-256color"}, [&locpath] {
     setenv("LOCPATH", locpath.c_str(), 1);
     setenv("LC_ALL", test::latin1_locale, 1);

@@ -51,6 +51,15 @@ int64_t now_ms() {
 
 using SignalsPty = test::PtyTest;
 
+// The child put WAITING on the screen before it ended: the terminal was given back
+// after that, with its modes sane.
+void expect_given_back_after_waiting(const PtyChild& child) {
+  std::size_t shown = child.out.find("WAITING");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_NE(child.out.find(xterm_leave, shown), std::string::npos);
+  EXPECT_TRUE(is_sane(terminal_modes(child)));
+}
+
 TEST_F(SignalsPty, EverySignalThatEndsARunGivesTheTerminalBackFirst) {
   struct Case {
     int signal_number;
@@ -110,10 +119,7 @@ TEST_F(SignalsPty, ACrashPutsTheTerminalBackFirst) {
   }));
   ASSERT_TRUE(test::pty_finish(&child));
   EXPECT_FALSE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
-  std::size_t shown = child.out.find("WAITING");
-  ASSERT_NE(shown, std::string::npos);
-  EXPECT_NE(child.out.find(xterm_leave, shown), std::string::npos);
-  EXPECT_TRUE(is_sane(terminal_modes(child)));
+  expect_given_back_after_waiting(child);
 }
 
 // Stands for a sanitizer or a debugger's helper that handled faults before the host
@@ -147,10 +153,7 @@ TEST_F(SignalsPty, AFaultReachesTheHandlerBeforeOursWithItsRealAddress) {
   EXPECT_EQ(test::pty_next_report(&child), expected);
   ASSERT_TRUE(test::pty_finish(&child));
   EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 7) << child.status;
-  std::size_t shown = child.out.find("WAITING");
-  ASSERT_NE(shown, std::string::npos);
-  EXPECT_NE(child.out.find(xterm_leave, shown), std::string::npos);
-  EXPECT_TRUE(is_sane(terminal_modes(child)));
+  expect_given_back_after_waiting(child);
 }
 
 volatile sig_atomic_t profiler_ticks = 0;
