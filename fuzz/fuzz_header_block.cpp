@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "support/crlf.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ std::string reference_block(const uint8_t* h, const uint8_t* board, unsigned pos
     text += "\n";
   }
   text += std::string(79, static_cast<char>(0xC4)) + "\n";
-  return cvx::fuzz::with_cr_lf(text);
+  return cvx::test::crlf(text);
 }
 
 }  // namespace

@@ -10,65 +10,10 @@
 #include "fuzz_support.h"
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
-
-namespace {
+#include "support/body_reference.h"
+#include "support/crlf.h"
 
 using cvx::fuzz::fail;
-
-// The byte rules taken literally, one byte after another, into text with "\n" line
-// ends: the writer's runs and buffers must come to the same.
-struct Reference {
-  bool include_kludges = false;
-  std::string out, line;
-  bool in_kludge = false, in_escape = false;
-
-  void wrap() {
-    std::size_t p = line.rfind(' ');
-    if (p == std::string::npos) {
-      out += line + "\n";
-      line.clear();
-      return;
-    }
-    out += line.substr(0, p + 1) + "\n";
-    line.erase(0, p + 1);
-  }
-  void byte(uint8_t b) {
-    switch (b) {
-      case 13:
-        if (!in_kludge) {
-          out += line + "\n";
-          line.clear();
-        }
-        in_kludge = false;
-        return;
-      case 1:
-        if (!include_kludges) in_kludge = true;
-        return;
-      case 10:
-      case 141:
-        return;
-      case 27:
-        in_escape = true;
-        return;
-      default:
-        break;
-    }
-    if (in_escape) {
-      bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-      if (letter || b == ' ') in_escape = false;
-      if (b != ' ') return;
-    }
-    if (in_kludge || b == 0) return;
-    line.push_back(static_cast<char>(b));
-    if (line.size() == 80) wrap();
-  }
-  void finish() {
-    if (!line.empty() && !in_kludge) out += line + "\n";
-    out += "\n";
-  }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -79,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!out) fail("cannot create the body file");
   cvx::BodyState state;
   cvx::reset_body(&state);
-  Reference reference;
+  cvx::test::BodyReference reference;
   reference.include_kludges = include_kludges;
   std::size_t at = 1;
   while (at < size) {
@@ -102,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       line_start = i + 2;
     }
   }
-  if (body != cvx::fuzz::with_cr_lf(reference.out)) fail("the body is not what the byte rules give");
+  if (body != cvx::test::crlf(reference.out)) fail("the body is not what the byte rules give");
   return 0;
 }

@@ -134,13 +134,4 @@ int run_cvx(int argc, const char* const* argv, const RunSetup& setup) {
   return status;
 }
 
-std::string with_cr_lf(const std::string& text) {
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
-
 }  // namespace cvx::fuzz

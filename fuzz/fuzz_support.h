@@ -13,8 +13,6 @@ const std::string& sandbox();
 bool write_bytes(const std::string& path, const void* data, std::size_t n);
 // The whole file, or "<missing>" when it cannot be read.
 std::string read_bytes(const std::string& path);
-// Text as a text-mode write puts it in a file: each "\n" as CR LF.
-std::string with_cr_lf(const std::string& text);
 // The regular files of the directory, in the order of their names, one after another.
 std::string concatenated_files(const std::string& dir);
 // Removes every entry of the directory (and what is under it) except the names kept.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host_text.h"
+#include "support/crlf.h"
 #include "support/run_binary.h"
 #include "support/transcript.h"
 #include "support/temp_files.h"
@@ -28,12 +29,7 @@ using test::TempDir;
 std::string as_written(const std::string& utf8) {
   std::string bytes;
   EXPECT_EQ(cp437_from_utf8(utf8.c_str(), &bytes), 0) << utf8;
-  std::string with_cr;
-  for (char c : bytes) {
-    if (c == '\n') with_cr += '\r';
-    with_cr += c;
-  }
-  return with_cr;
+  return test::crlf(bytes);
 }
 
 std::string expected(const std::vector<std::string>& pieces) {

@@ -13,6 +13,7 @@
 #include "export/records.h"
 #include "platform/headless_host.h"
 #include "shell/message_base.h"
+#include "support/body_reference.h"
 #include "support/temp_files.h"
 #include "test_base.h"
 
@@ -96,49 +97,6 @@ TEST_F(FastPathsTest, TheBoardWalkStopsRightAfterTheEntryItFound) {
   EXPECT_EQ(in_tell(message_base().index_file), 10 * 3);
 }
 
-// The byte rules, one byte at a time, as plainly as they can be put.
-struct Reference {
-  std::string out, line;
-  bool in_kludge = false, in_escape = false;
-  void wrap() {
-    std::size_t blank = line.rfind(' ');
-    if (blank == std::string::npos) {
-      out += line + "\n";
-      line.clear();
-    } else {
-      out += line.substr(0, blank + 1) + "\n";
-      line.erase(0, blank + 1);
-    }
-  }
-  void byte(unsigned char b, bool include_kludges) {
-    if (b == 13) {
-      if (!in_kludge) {
-        out += line + "\n";
-        line.clear();
-      }
-      in_kludge = false;
-      return;
-    }
-    if (b == 1) {
-      if (!include_kludges) in_kludge = true;
-      return;
-    }
-    if (b == 10 || b == 141) return;
-    if (b == 27) {
-      in_escape = true;
-      return;
-    }
-    if (in_escape) {
-      bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-      if (letter || b == ' ') in_escape = false;
-      if (b != ' ') return;
-    }
-    if (in_kludge || b == 0) return;
-    line += static_cast<char>(b);
-    if (line.size() == 80) wrap();
-  }
-};
-
 TEST_F(FastPathsTest, TheBodyWriterFollowsTheByteRulesOnRandomText) {
   std::mt19937 random(5);
   const unsigned char special[] = {13, 1, 10, 141, 27, 0, ' ', ' ', ' ', 'm', 9, 26, 28, 140, 142, 255, '[', '3'};
@@ -155,11 +113,11 @@ TEST_F(FastPathsTest, TheBodyWriterFollowsTheByteRulesOnRandomText) {
       }
     }
     bool include_kludges = round % 2 == 1;
-    Reference reference;
-    for (unsigned char b : text) reference.byte(b, include_kludges);
-    std::string expected = reference.out;
-    if (!reference.line.empty() && !reference.in_kludge) expected += reference.line + "\n";
-    expected += "\n";
+    test::BodyReference reference;
+    reference.include_kludges = include_kludges;
+    for (unsigned char b : text) reference.byte(b);
+    reference.finish();
+    const std::string& expected = reference.out;
 
     std::string path = dir / "body.txt";
     OutFile* out = out_create(path.c_str());

@@ -110,15 +110,6 @@ void close_test_base() {
   }
 }
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 int next_board_entry(int board, MsgIdxEntry* entry) {
   int found;
   while ((found = read_board_entry(board, entry)) == index_scan_goes_on) {

@@ -8,6 +8,7 @@
 #include "export/criteria.h"
 #include "export/record_layout.h"
 #include "export/records.h"
+#include "support/crlf.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
@@ -65,8 +66,5 @@ class FreshExportTest : public FreshPcTest {
   // The same fresh start within a test, for a table of cases (the base stays open).
   static void start_fresh();
 };
-
-// "\n" as the output files have it, CR LF.
-std::string crlf(const std::string& text);
 
 }  // namespace cvx::test
