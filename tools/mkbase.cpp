@@ -243,27 +243,25 @@ long board_number(const Token& token) {
   return n;
 }
 
+// The header field a description word names; nullptr for any other word.
+Field* field_named(Message& m, const std::string& word) {
+  return word == "from"      ? &m.from
+         : word == "to"      ? &m.to
+         : word == "subject" ? &m.subject
+         : word == "date"    ? &m.date
+         : word == "time"    ? &m.time
+                             : nullptr;
+}
+
 bool message_line(Message& m, const std::vector<Token>& t) {
   const std::string& word = t[0].text;
-  Field* field = word == "from"      ? &m.from
-                 : word == "to"      ? &m.to
-                 : word == "subject" ? &m.subject
-                 : word == "date"    ? &m.date
-                 : word == "time"    ? &m.time
-                                     : nullptr;
-  if (field) {
+  if (Field* field = field_named(m, word)) {
     expect_count(t, 2);
     field->text = text_of(t[1]);
     return true;
   }
   if (word != "block_count" && word.size() > 6 && word.compare(word.size() - 6, 6, "_count") == 0) {
-    std::string base = word.substr(0, word.size() - 6);
-    Field* counted = base == "from"      ? &m.from
-                     : base == "to"      ? &m.to
-                     : base == "subject" ? &m.subject
-                     : base == "date"    ? &m.date
-                     : base == "time"    ? &m.time
-                                         : nullptr;
+    Field* counted = field_named(m, word.substr(0, word.size() - 6));
     if (!counted) return false;
     expect_count(t, 2);
     long n = number_of(t[1]);
