@@ -473,6 +473,23 @@ void put_as_utf8(OutFile* f, const char* text, std::size_t n) {
     for (; text < end && (static_cast<uint8_t>(*text) >= 0x80 || *text == '\r'); ++text) {
       if (*text == '\r') continue;
       const Utf8Form& form = utf8_form_of(static_cast<uint8_t>(*text));
+      // A run of one character (a separator line) is its form once, then copies of
+      // what is made so far, doubling.
+      std::size_t run = 1;
+      while (text + run < end && text[run] == *text) ++run;
+      if (run >= 8 && f->buffer_size - f->used >= run * form.length) {
+        char* at = f->buffer + f->used;
+        std::memcpy(at, form.bytes, form.length);
+        std::size_t made = form.length, wanted = run * form.length;
+        while (made < wanted) {
+          std::size_t copy = made < wanted - made ? made : wanted - made;
+          std::memcpy(at + made, at, copy);
+          made += copy;
+        }
+        f->used += wanted;
+        text += run - 1;
+        continue;
+      }
       if (f->buffer_size - f->used < sizeof form.bytes) out_flush(f);
       if (f->buffer_size < sizeof form.bytes) {
         put_bytes(f, form.bytes, form.length);

@@ -2,10 +2,12 @@
 // copied, never the bytes: each is checked against the plain operation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
 #include "support/fresh_pc.h"
@@ -106,6 +108,35 @@ TEST_F(DosFileHintsTest, BufferedBytesAreShownAndPassedOverInPlace) {
   ASSERT_EQ(in_read(f, next, 4), 4u);
   EXPECT_EQ(std::string(next, 4), bytes.substr(300, 4));
   in_close(f);
+}
+
+// Runs of one character (separator lines) are copied as whole forms; anything else a
+// character at a time. Either way the bytes are each character's UTF-8 form, CR left
+// out, at every place a buffer can end.
+TEST_F(DosFileHintsTest, UtfEightTextIsEachCharactersFormWhereverTheBufferEnds) {
+  std::mt19937 random(5);
+  std::string text, expected;
+  for (int i = 0; i < 300; ++i) {
+    const uint8_t pick[] = {'a', '\r', 0xCD, 0xC4, 0x82, 0xB3};
+    uint8_t byte = pick[random() % 6];
+    std::size_t run = random() % 3 ? 1 + random() % 4 : 1 + random() % 100;
+    text.append(run, static_cast<char>(byte));
+    if (byte == '\r') continue;
+    const Utf8Form& form = utf8_form_of(byte);
+    for (std::size_t k = 0; k < run; ++k) expected.append(form.bytes, form.length);
+  }
+  set_output_text(OutputText::utf8);
+  for (std::size_t buffer : {std::size_t{7}, std::size_t{82}, std::size_t{300}, std::size_t{16384}}) {
+    OutFile* f = out_create((dir / "UTF8.TXT").c_str());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(out_set_buffer(f, buffer), 0);
+    for (std::size_t at = 0; at < text.size(); at += 97) {
+      ASSERT_EQ(out_write_crlf(f, text.data() + at, std::min<std::size_t>(97, text.size() - at)), 0);
+    }
+    ASSERT_EQ(out_close(f), 0);
+    EXPECT_EQ(read_file(dir / "UTF8.TXT"), expected) << buffer;
+  }
+  set_output_text(OutputText::cp437);
 }
 
 TEST_F(DosFileHintsTest, WrittenLinesAreTheBytesOfTextAndALineEnd) {
