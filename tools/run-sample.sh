@@ -18,8 +18,16 @@ status=0
 (cd "$build" && CV="$base" CVX_DRIVE_C="$base" "$build/cvx" EXPORT -B '*' -OUT "$output") || status=$?
 
 if [ -f "$build/$output" ]; then
-  echo "Exported to $build/$output (code page 437, CR LF line ends)."
-  echo "To read it: iconv -f CP437 -t UTF-8 '$build/$output' | less"
+  # CVX_TEXT, when set, chose the file's form.
+  text=${CVX_TEXT:-}
+  case "${text,,}" in
+    utf8 | utf-8)
+      echo "Exported to $build/$output (UTF-8, LF line ends)."
+      echo "To read it: less '$build/$output'" ;;
+    *)
+      echo "Exported to $build/$output (code page 437, CR LF line ends)."
+      echo "To read it: iconv -f CP437 -t UTF-8 '$build/$output' | tr -d '\r' | less" ;;
+  esac
 else
   echo "No export was written (cvx exit status $status)." >&2
 fi
