@@ -115,10 +115,29 @@ TEST_F(ShellEndToEnd, EachFailureIsToldOnStandardErrorWithItsHostPathAndReason) 
       {"permission", {"EXPORT", "-B", "1", "-OUT", "LOCKED\\X.TXT"}, cv.c_str(),
        create + report("cannot create the output file LOCKED\\X.TXT (LOCKED/X.TXT): Permission denied")},
   };
+  // The superuser may write anywhere (CI runs as root), so there the permission case
+  // runs as nobody, when nobody can run the built cvx; otherwise it is left out.
+  const std::string setpriv = "/usr/bin/setpriv";
+  const std::vector<std::string> as_nobody = {"--reuid=65534", "--regid=65534", "--clear-groups", cvx_binary};
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ::chmod(dir.path.c_str(), 0755);
+    ::chmod(cv.c_str(), 0755);
+    for (const char* name : {"CONFIG.CV", "MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"})
+      ::chmod((cv + "/" + name).c_str(), 0644);
+  }
   for (const Case& c : cases) {
-    // The superuser may write anywhere.
-    if (std::string(c.what) == "permission" && ::geteuid() == 0) continue;
-    RunResult r = run_binary(cvx_binary, c.args, {{"CV", "C:\\"}, {"CVX_DRIVE_C", c.drive_c}}, dir.path);
+    std::string program = cvx_binary;
+    std::vector<std::string> args = c.args;
+    if (std::string(c.what) == "permission" && root) {
+      std::vector<std::string> version = as_nobody;
+      version.push_back("--version");
+      if (::access(setpriv.c_str(), X_OK) != 0 || run_binary(setpriv, version).status != 0) continue;
+      program = setpriv;
+      args = as_nobody;
+      args.insert(args.end(), c.args.begin(), c.args.end());
+    }
+    RunResult r = run_binary(program, args, {{"CV", "C:\\"}, {"CVX_DRIVE_C", c.drive_c}}, dir.path);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
