@@ -190,5 +190,18 @@ TEST_F(ShellEndToEnd, HelpAndVersionNeedNothing) {
   EXPECT_EQ(r.out, "");
 }
 
+// The manual page is formatted without a single warning and names the version the
+// program says it is.
+TEST(ManualPage, FormatsCleanlyAndCarriesTheVersion) {
+  const std::string page = CVX_SOURCE_DIR "/cvx.1";
+  RunResult r = run_binary("/usr/bin/groff", {"-man", "-ww", "-z", page});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string text = test::read_file(page);
+  EXPECT_EQ(text.rfind(".TH CVX 1 \"", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.substr(0, text.find('\n')).find("\"Corvane Message Tools " CVX_VERSION "\""), std::string::npos)
+      << text.substr(0, 80);
+}
+
 }  // namespace
 }  // namespace cvx
