@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -140,6 +141,29 @@ TEST_F(DosFileTest, CreatingEmptiesAnExistingFileAndReplacesOneNamedInAnotherCas
   ASSERT_EQ(out_close(f), 0);
   EXPECT_EQ(list_dir(dir.path), "Fresh.Txt KEEP.TXT report.txt");
   EXPECT_EQ(read_file(dir / "Fresh.Txt"), "");
+}
+
+// The file is emptied where it is, not replaced: another link to it sees the export,
+// and its mode stays. An empty one is written as it is.
+TEST_F(DosFileTest, AnExistingFileIsEmptiedInPlace) {
+  for (const char* old_contents : {"old contents, longer than the new ones", ""}) {
+    write_file(dir / "OUT.TXT", old_contents);
+    ASSERT_EQ(::chmod((dir / "OUT.TXT").c_str(), 0640), 0);
+    ::unlink((dir / "LINK.TXT").c_str());
+    ASSERT_EQ(::link((dir / "OUT.TXT").c_str(), (dir / "LINK.TXT").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "OUT.TXT").c_str(), &before), 0);
+    OutFile* f = out_create((dir / "OUT.TXT").c_str());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(out_puts(f, "new\n"), 0);
+    ASSERT_EQ(out_close(f), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "OUT.TXT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << old_contents;
+    EXPECT_EQ(after.st_mode, before.st_mode) << old_contents;
+    EXPECT_EQ(after.st_nlink, 2u) << old_contents;
+    EXPECT_EQ(read_file(dir / "LINK.TXT"), "new\r\n") << old_contents;
+  }
 }
 
 TEST_F(DosFileTest, OutputThatCannotBeMadeOrWrittenIsReported) {
