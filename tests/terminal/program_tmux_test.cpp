@@ -97,6 +97,17 @@ class ProgramInTmux : public testing::Test {
     return "cd '" + dir.path + "'\nexport CV='" + cv + "'\n" + around(cvx(arguments));
   }
 
+  // A per-board export of the base with the hostile board name to the output name
+  // given, past the notices; its second board's file, OUT/`fifo`, is a FIFO nobody
+  // reads, so the run waits there with the first board's progress on the screen.
+  void export_held_by_second_board(const std::string& output, const std::string& fifo, std::string* screen) {
+    ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+    test::make_dir(dir.path + "/OUT");
+    ASSERT_EQ(mkfifo((dir.path + "/OUT/" + fifo).c_str(), 0600), 0);
+    start(in_dir_with_cv(dir.path + "/bbs", "EXPORT -MULTIPLE -B '1;2' -OUT '" + output + "'"));
+    ASSERT_NO_FATAL_FAILURE(pass_the_notices(screen));
+  }
+
   // The shell's screen came back: its first line as it was and the line after the run
   // right below it, where the cursor was. An empty status: any.
   void expect_shell_screen_back(const std::string& status) {
@@ -206,30 +217,20 @@ TEST_F(ProgramInTmux, CtrlCDuringANoticeEndsTheRunWithTheTerminalSane) {
   expect_shell_screen_back("130");
 }
 
-// The export waits on its second board's file, a pipe nobody reads, with the first
-// board's name on the screen; Ctrl-C ends it there.
+// The first board's name is on the screen while the export waits; Ctrl-C ends it there.
 TEST_F(ProgramInTmux, ABoardNameWithControlBytesShowsTheirGlyphs) {
-  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
-  test::make_dir(dir.path + "/OUT");
-  ASSERT_EQ(mkfifo((dir.path + "/OUT/MESSAG002.TXT").c_str(), 0600), 0);
-  start(in_dir_with_cv(dir.path + "/bbs", "EXPORT -MULTIPLE -B '1;2' -OUT 'out\\messages.txt'"));
   std::string screen;
-  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
+  ASSERT_NO_FATAL_FAILURE(export_held_by_second_board("out\\messages.txt", "MESSAG002.TXT", &screen));
   EXPECT_TRUE(tmux_wait_for(session, "Esc←[2J←]0;owned•Name", &screen)) << screen;
   EXPECT_EQ(screen.find("owned\x07"), std::string::npos);
   tmux_keys(session, {"C-c"});
   expect_shell_screen_back("130");
 }
 
-// An output name typed in UTF-8 is shown as the DOS name it is, in its glyphs; the
-// export waits on the second board's file, a pipe nobody reads.
+// An output name typed in UTF-8 is shown as the DOS name it is, in its glyphs.
 TEST_F(ProgramInTmux, AnOutputNameWithAccentsIsShownInItsGlyphs) {
-  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
-  test::make_dir(dir.path + "/OUT");
-  ASSERT_EQ(mkfifo((dir.path + "/OUT/été002.txt").c_str(), 0600), 0);
-  start(in_dir_with_cv(dir.path + "/bbs", "EXPORT -MULTIPLE -B '1;2' -OUT 'out\\été.txt'"));
   std::string screen;
-  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
+  ASSERT_NO_FATAL_FAILURE(export_held_by_second_board("out\\été.txt", "été002.txt", &screen));
   EXPECT_TRUE(tmux_wait_for(session, "Output File:  OUT\\éTé001.TXT", &screen)) << screen;
   tmux_keys(session, {"C-c"});
   expect_shell_screen_back("130");
