@@ -53,7 +53,7 @@ test-asan:
 # table. ROUNDS=n changes the number of rounds; BASELINE=path/to/cvx runs another build
 # in the same rounds.
 bench:
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target cvx mkbase export_floor cvx_bench
 	@build-bench/bench/cvx_bench --cvx build-bench/cvx --mkbase build-bench/mkbase \
 	  --floor build-bench/bench/export_floor --work build-bench/bench-work --sample samples/sample-base.txt \
