@@ -68,7 +68,7 @@ FUZZ_CXX ?= clang++-14
 # Every fuzz/fuzz_*.cpp but the shared support is a target (fuzz/CMakeLists.txt finds them the same way).
 FUZZ_TARGETS = $(filter-out fuzz_support,$(basename $(notdir $(wildcard fuzz/fuzz_*.cpp))))
 fuzz:
-	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@mkdir -p build-fuzz/artifacts
 	@for target in $(FUZZ_TARGETS); do \
