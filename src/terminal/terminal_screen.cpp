@@ -179,6 +179,10 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
     return -1;
   }
   install_terminal_signals(STDOUT_FILENO);
+  // The terminal library changes the modes inside newterm already, before it has
+  // sent anything: should the run end in there (a signal, or a fault of the library
+  // when it finds no memory), the shell's modes come back.
+  arm_terminal_signals(shell_modes, shell_modes, "", "");
   s = ScreenState{};
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {

@@ -485,15 +485,16 @@ int run_cvx_failing(PtyChild* child, const std::string& cv, const std::string& w
     return 92;
   });
   if (!started) return -1;
-  for (int tries = 0; tries < 100; ++tries) {
+  for (int tries = 0; tries < 500; ++tries) {
     test::pty_type(child, " ");
-    if (test::pty_finish(child, 150)) return child->status;
+    if (test::pty_finish(child, 30)) return child->status;
   }
   return -1;
 }
 
-// Failures spread over the whole run: inside the terminal library's start the run
-// goes on the headless way; later it ends with the terminal given back.
+// Every allocation of the terminal's start fails in turn, then failures spread over
+// the rest of the run: inside the terminal library's start the run goes on the
+// headless way; later it ends with the terminal given back.
 TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by a preloaded one";
@@ -517,17 +518,25 @@ end
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   unsigned allocations = static_cast<unsigned>(std::stoul(test::read_file(count_file)));
-  // About two dozen runs, each of some tenths of a second, spread evenly over the run.
+  // Up to the first failure that ends a run after the terminal was taken, every
+  // allocation: the terminal library's start is where a failure can leave the
+  // terminal's modes changed before anything was drawn. Each of those runs is short.
+  // Then about two dozen runs, each of some tenths of a second, spread evenly.
   unsigned step = std::max(1u, allocations / 24);
+  bool past_start = false;
   int went_headless = 0, ended_in_terminal = 0, library_crashes = 0;
-  for (unsigned n = 1; n <= allocations; n += step) {
+  for (unsigned n = 1; n <= allocations; n += past_start ? step : 1) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations) + " fails");
     PtyChild run;
     int status = run_cvx_failing(&run, cv, dir.path, n);
     EXPECT_TRUE(is_sane(terminal_modes(run)));
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV && run.out.find('\x1b') == std::string::npos) {
-      // The terminal library's own setup uses a string it failed to copy (ncurses
-      // 6.4, setupterm): beyond our reach, but the terminal was never touched.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) {
+      // The terminal library uses strings it failed to copy (ncurses 6.4: setupterm,
+      // and the cache of tparm in its start, in a redraw and when the screen is
+      // deleted): beyond our reach. The modes it had changed are back (checked
+      // above), and a screen that was entered has been left.
+      std::size_t entered = run.out.rfind("\x1b[?1049h");
+      if (entered != std::string::npos) EXPECT_NE(run.out.find("\x1b[?1049l", entered), std::string::npos);
       ++library_crashes;
       test::pty_close(&run);
       continue;
@@ -547,12 +556,14 @@ end
     std::size_t told = run.out.find("cvx: out of memory");
     if (entered != std::string::npos && told != std::string::npos) {
       ++ended_in_terminal;
+      past_start = true;
       EXPECT_GT(told, run.out.find("\x1b[?1049l", entered)) << "told once the terminal is back";
     }
     test::pty_close(&run);
   }
-  std::printf("%u allocations per run in the terminal, every %u-th failed: %d went on headless, %d ended in the "
-              "terminal with the line, %d crashed inside the terminal library before touching the terminal\n",
+  std::printf("%u allocations per run in the terminal, each of the start's then every %u-th failed: %d went on "
+              "headless, %d ended in the terminal with the line, %d crashed inside the terminal library with "
+              "the terminal given back\n",
               allocations, step, went_headless, ended_in_terminal, library_crashes);
   EXPECT_GT(went_headless, 0) << "no failure fell inside the terminal's start";
   EXPECT_GT(ended_in_terminal, 0) << "no failure ended a run in the terminal";
