@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -51,6 +52,29 @@ std::string cp437_shown_for(const char* host_text) {
     out += byte < 0 ? '?' : static_cast<char>(byte);
   }
   return out;
+}
+
+std::string visible_host_text(const std::string& host_text) {
+  std::string shown;
+  const char* end = host_text.data() + host_text.size();
+  for (const char* at = host_text.data(); at < end;) {
+    const char* from = at;
+    int32_t c = next_utf8_char(&at, end);
+    if (c < 0) at = from + 1;
+    bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (!control) {
+      shown.append(from, at);
+    } else {
+      for (; from < at; ++from) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(*from));
+        shown += escaped;
+      }
+    }
+  }
+  return shown;
 }
 
 void take_operator_locale() { std::setlocale(LC_CTYPE, ""); }

@@ -15,6 +15,11 @@ int cp437_from_utf8(const char* text, std::string* cp437);
 // code page does not have and for each byte that is not UTF-8.
 std::string cp437_shown_for(const char* host_text);
 
+// Host text (a path, TERM) as a line for the operator may quote it: control characters
+// (C0, DEL, C1) and bytes that are not UTF-8 written as \xNN, a backslash doubled,
+// so that nothing from a name or the environment reaches the terminal raw.
+std::string visible_host_text(const std::string& host_text);
+
 // The character set of the operator's locale (LC_ALL, LC_CTYPE, LANG) becomes the
 // program's, for text on standard error and the terminal.
 void take_operator_locale();

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -137,25 +136,6 @@ void take_new_size() {
   }
 }
 
-// TERM as it may be shown in a reason: bytes other than printable ASCII written as
-// \xNN, so that a hostile value cannot reach the terminal raw.
-std::string visible_term(const char* term) {
-  std::string shown;
-  for (const char* at = term; *at; ++at) {
-    auto byte = static_cast<unsigned char>(*at);
-    if (byte == '\\') {
-      shown += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      shown += static_cast<char>(byte);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
-
 }  // namespace
 
 int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
@@ -187,7 +167,7 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     remove_terminal_signals();
-    *reason = "the terminal type \"" + visible_term(term) + "\" is not known here" + without;
+    *reason = "the terminal type \"" + visible_host_text(term) + "\" is not known here" + without;
     return -1;
   }
   set_term(s.screen);
@@ -198,7 +178,9 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
     delscreen(s.screen);
     s.screen = nullptr;
     remove_terminal_signals();
-    if (cannot_place_cursor) *reason = "the terminal \"" + visible_term(term) + "\" cannot place the cursor" + without;
+    if (cannot_place_cursor) {
+      *reason = "the terminal \"" + visible_host_text(term) + "\" cannot place the cursor" + without;
+    }
     return -1;
   }
   // Esc ends a box within the 20 ms a key may take: a terminal sends the rest of an

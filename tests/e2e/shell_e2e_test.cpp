@@ -105,6 +105,10 @@ TEST_F(ShellEndToEnd, EachFailureIsToldOnStandardErrorWithItsHostPathAndReason) 
       {"a missing file", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, "/no/such/drive",
        file_error_box("C:\\CONFIG.CV") +
            report("cannot open C:\\CONFIG.CV (/no/such/drive/CONFIG.CV): No such file or directory")},
+      // A name that could be a terminal's command is quoted, never sent raw.
+      {"a hostile drive mapping", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, "/no/\x1b]0;owned\x07\x9b",
+       file_error_box("C:\\CONFIG.CV") +
+           report("cannot open C:\\CONFIG.CV (/no/\\x1b]0;owned\\x07\\x9b/CONFIG.CV): No such file or directory")},
       {"an unmapped drive", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, nullptr,
        file_error_box("C:\\CONFIG.CV") +
            report("cannot open C:\\CONFIG.CV: drive C: is not mapped (set CVX_DRIVE_C to its directory)")},

@@ -47,5 +47,19 @@ TEST(HostText, HostTextIsShownWithAQuestionMarkForWhatTheCodePageLacks) {
   EXPECT_EQ(cp437_shown_for("caf\xE9/x"), "caf?/x");  // one "?" for a byte that is not UTF-8
 }
 
+TEST(HostText, HostTextQuotedForALineNeverHoldsAControlCharacter) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"/srv/café/€", "/srv/café/€"},
+      {"a\x1b]0;owned\x07" "b\x7f", "a\\x1b]0;owned\\x07b\\x7f"},
+      {"csi \xC2\x9B 31m", "csi \\xc2\\x9b 31m"},  // a C1 control in UTF-8
+      {"caf\xE9 \x9B", "caf\\xe9 \\x9b"},          // bytes that are not UTF-8
+      {"a\\x1b", "a\\\\x1b"},                      // a backslash cannot pose as a quoted byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(visible_host_text(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace cvx
