@@ -131,11 +131,12 @@ TEST_F(CharsetEndToEnd, AnInstallationPathInCodePage437IsFoundInUtf8AndAsItsByte
 TEST_F(CharsetEndToEnd, TheInstallationDirectoryOfCvIsShownThroughCodePage437) {
   struct Case {
     std::string cv;
-    std::string shown;
+    std::string shown;  // in the box, and as the DOS path in the line
+    std::string host;   // as the line quotes the host path
   } cases[] = {
-      {dir / "café", dir.path + "/café\\CONFIG.CV"},
-      {dir / "€", dir.path + "/?\\CONFIG.CV"},
-      {dir / "caf\xE9", dir.path + "/caf?\\CONFIG.CV"},  // not UTF-8 at all
+      {dir / "café", dir.path + "/café\\CONFIG.CV", dir.path + "/café"},
+      {dir / "€", dir.path + "/?\\CONFIG.CV", dir.path + "/€"},
+      {dir / "caf\xE9", dir.path + "/caf?\\CONFIG.CV", dir.path + "/caf\\xe9"},  // not UTF-8 at all
   };
   // The installation on drive C:, so that it can move.
   ASSERT_EQ(make_base(dir.path, accented_base, "on_c", {"--dos-root", "C:\\"}), 0);
@@ -144,7 +145,7 @@ TEST_F(CharsetEndToEnd, TheInstallationDirectoryOfCvIsShownThroughCodePage437) {
                              {{"CV", c.cv.c_str()}, {"CVX_TRANSCRIPT", "all"}}, dir.path);
     EXPECT_EQ(r.status, 1) << c.cv;
     EXPECT_EQ(r.err, notices() + file_error_box(c.shown) +
-                         test::report("cannot open " + c.shown + " (" + c.cv + "/CONFIG.CV): No such file or directory"))
+                         test::report("cannot open " + c.shown + " (" + c.host + "/CONFIG.CV): No such file or directory"))
         << c.cv;
     ASSERT_EQ(::rename((dir / "on_c").c_str(), c.cv.c_str()), 0);
     r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
