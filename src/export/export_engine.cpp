@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "export/board_entries.h"
 #include "export/criteria.h"
 #include "export/export_texts.h"
+#include "export/held_records.h"
 #include "export/message_writer.h"
 #include "export/progress_window.h"
 #include "platform/dos_file.h"
@@ -129,7 +131,7 @@ int export_messages() {
     return -1;
   }
 
-  set_record_buffers();
+  set_index_buffer();
   unsigned long expected_messages = 0;
   for (int n = 1; n <= board_count; ++n) {
     if (c.selected_boards[n - 1]) expected_messages += info.active_counts[n - 1];

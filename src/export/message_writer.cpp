@@ -6,6 +6,7 @@
 #endif
 
 #include "export/decimal.h"
+#include "export/held_records.h"
 #include "platform/ascii.h"
 
 namespace cvx {

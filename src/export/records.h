@@ -56,6 +56,7 @@ struct BoardRecord {
 };
 
 // The same decoding the reads use, from a record's bytes.
+uint16_t decode_word(const uint8_t* bytes);  // little-endian
 void decode_msg_info(const uint8_t* bytes, MsgInfo* info);
 void decode_index_entry(const uint8_t* bytes, MsgIdxEntry* entry);
 void decode_header(const uint8_t* bytes, MsgHeader* header);
@@ -65,30 +66,10 @@ void decode_board_record(const uint8_t* bytes, BoardRecord* board);
 int read_msg_info(MsgInfo* info);
 // Board n's record; a record that cannot be read whole gives an empty name.
 void read_board_record(int board, BoardRecord* record);
-void rewind_index();
-// The next entry in order; 0, or -1 when fewer than 3 bytes could be read.
-int read_index_entry(MsgIdxEntry* entry);
-// read_index_entry until an entry is live and of this board: 0, -1 as soon as a read
-// fails, or index_scan_goes_on when a buffer of the index (at most 96 KiB) went by
-// without one; the caller looks at the keyboard and calls again. A damaged index can
-// be of any size, so a scan is never one long wait.
-constexpr int index_scan_goes_on = 1;
-int read_board_entry(int board, MsgIdxEntry* entry);
-// Brings the held header and text of the board's next entries into the processor's
-// cache while the message in hand is written; reads nothing and changes nothing.
-void prefetch_upcoming_records();
-// Gives the index, header and text files the read buffers the export walks them with.
-void set_record_buffers();
-// When this many messages are to be exported, reads the part of the header and text
-// files that message numbers and block numbers can reach into memory, each file with
-// a few large reads, if that costs less than the positioned reads it saves. Records
-// held are then served from that copy, everything else is read from the file; without
-// memory for it nothing is held and the reads stay as they were.
-void hold_records(unsigned long expected_messages, int16_t first_number, int16_t last_number);
 // The record at (number - 1) x 187; -1 when it cannot be read whole (number 0 and below included).
 int read_header(int16_t number, MsgHeader* header);
-// The message's text blocks when they are all held in memory, else nullptr.
-const uint8_t* held_text_blocks(uint16_t first_block, uint16_t block_count);
+// Where block n of MSGTXT.BBS lies.
+int64_t text_block_position(uint16_t block);
 void seek_text(uint16_t first_block);
 // After seek_text: this many blocks will be read, so no more than that is fetched.
 void expect_text_blocks(uint16_t count);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "export/board_entries.h"
 #include "export/message_writer.h"
 #include "export/records.h"
 #include "platform/headless_host.h"

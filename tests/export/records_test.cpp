@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "export/board_entries.h"
+#include "export/held_records.h"
 #include "export/record_encoders.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "export/board_entries.h"
 #include "export/record_encoders.h"
 #include "platform/dos_file.h"
 #include "shell/message_base.h"
