@@ -168,12 +168,18 @@ void install_terminal_signals(int tty_fd) {
 
 void arm_terminal_signals(const termios& shell_modes, const termios& program_modes, const char* leave_bytes,
                           const char* enter_bytes) {
+  // No ending signal or stop while the modes and bytes change, so that none comes
+  // between an early arming (before the terminal library's start) and this one
+  // without a terminal to restore.
+  sigset_t unchanged;
+  sigprocmask(SIG_BLOCK, &state.blocked_while_handling, &unchanged);
   state.armed = 0;
   state.shell_modes = shell_modes;
   state.program_modes = program_modes;
   std::strncpy(state.leave, leave_bytes, sizeof state.leave - 1);
   std::strncpy(state.enter, enter_bytes, sizeof state.enter - 1);
   state.armed = 1;
+  sigprocmask(SIG_SETMASK, &unchanged, nullptr);
 }
 
 void remove_terminal_signals() {
