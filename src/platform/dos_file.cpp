@@ -105,11 +105,19 @@ bool empty_file(int fd) {
   return !S_ISREG(st.st_mode) || st.st_size == 0 || ::ftruncate(fd, 0) == 0;
 }
 
-enum OpenResult { open_failed = -1, open_again = -2, open_refused = -3 };
+enum OpenResult { open_failed = -1, open_again = -2, open_refused = -3, open_no_reader = -4 };
+
+// What an open_for_writing that failed means: the name changed since it was
+// resolved when errno is again_error.
+int open_output_failure(int fd, int again_error) {
+  if (fd == fifo_without_reader) return open_no_reader;
+  return errno == again_error ? open_again : open_failed;
+}
 
 // Opens the resolved output path for writing without emptying it; the descriptor,
-// open_failed (errno says why), open_refused for a file this run reads, or
-// open_again when the name appeared or went away since it was resolved. A file this
+// open_failed (errno says why), open_refused for a file this run reads,
+// open_no_reader for a FIFO that got no reader, or open_again when the name
+// appeared or went away since it was resolved. A file this
 // run reads is refused before it is opened for writing, and again once open, should
 // the name have been switched to it in between.
 int open_output(const std::string& path) {
@@ -118,7 +126,7 @@ int open_output(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) {
     if (is_file_read(st)) return open_refused;
     fd = open_for_writing(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? open_again : open_failed;
+    if (fd < 0) return open_output_failure(fd, ENOENT);
   } else {
     if (errno != ENOENT) return open_failed;
     // A new name is created only if it is still new, so that a file made meanwhile
@@ -127,7 +135,7 @@ int open_output(const std::string& path) {
     struct stat link;
     int exclusive = ::lstat(path.c_str(), &link) == 0 ? 0 : O_EXCL;
     fd = open_for_writing(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == EEXIST ? open_again : open_failed;
+    if (fd < 0) return open_output_failure(fd, EEXIST);
   }
   if (is_file_read(fd)) {
     ::close(fd);
@@ -383,9 +391,9 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
       continue;
     }
     if (fd < 0) {
-      const char* reason = fd == open_refused ? "it is a file of the message base"
-                           : errno == ENXIO   ? "nobody reads from it"
-                                              : nullptr;
+      const char* reason = fd == open_refused     ? "it is a file of the message base"
+                           : fd == open_no_reader ? "nobody reads from it"
+                                                  : nullptr;
       note_open_failure(dos_path, path, errno, reason);
       break;
     }

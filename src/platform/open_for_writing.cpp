@@ -52,7 +52,7 @@ int open_for_writing(const char* host_path, int flags) {
     if (errno != ENXIO || !is_fifo(host_path)) return -1;
     if (esc_pressed() || std::chrono::steady_clock::now() >= deadline) {
       errno = ENXIO;
-      return -1;
+      return fifo_without_reader;
     }
     timespec pause{0, retry_interval_ns};
     nanosleep(&pause, nullptr);

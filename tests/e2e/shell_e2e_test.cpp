@@ -1,6 +1,8 @@
 // The built cvx run from start to exit on the headless host, as a script runs it.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -95,6 +97,15 @@ TEST_F(ShellEndToEnd, EachFailureIsToldOnStandardErrorWithItsHostPathAndReason) 
   test::make_dir(dir / "OUT/ALL002.TXT");  // and where board 2's file should go
   test::make_dir(dir / "LOCKED");
   ::chmod((dir / "LOCKED").c_str(), 0500);
+  // A socket cannot be opened as a file either (ENXIO, as a FIFO without a reader).
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = dir / "OUT/SOCKET";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(listener);
   const std::string create = error_box("Unable To Create Output File");
   struct Case {
     const char* what;
@@ -116,6 +127,8 @@ TEST_F(ShellEndToEnd, EachFailureIsToldOnStandardErrorWithItsHostPathAndReason) 
        create + report("cannot create the output file OUT\\ALL.TXT (OUT/ALL.TXT): Is a directory")},
       {"board 2's file of several", {"EXPORT", "-B", "1;2", "-M", "-OUT", "OUT\\ALL.TXT"}, cv.c_str(),
        create + report("cannot create board 2's output file OUT\\ALL002.TXT (OUT/ALL002.TXT): Is a directory")},
+      {"a socket as output", {"EXPORT", "-B", "1", "-OUT", "OUT\\SOCKET"}, cv.c_str(),
+       create + report("cannot create the output file OUT\\SOCKET (OUT/SOCKET): No such device or address")},
       {"permission", {"EXPORT", "-B", "1", "-OUT", "LOCKED\\X.TXT"}, cv.c_str(),
        create + report("cannot create the output file LOCKED\\X.TXT (LOCKED/X.TXT): Permission denied")},
   };
