@@ -47,12 +47,8 @@ using test::report;
 // A headless run that goes well says nothing.
 const std::string success;
 
-// Three boards: 1 and 2 with messages (a deleted one among them), 3 without any.
-const char basic_base[] = R"(
-board 1 "General Chat"
-board 2 "Sysop Corner"
-board 3 "Empty Board"
-
+// The first message of board 1, as expected/basic/msg1.txt shows it.
+const std::string message_1 = R"(
 message 1 1
   from "Pat Sample"
   to "All"
@@ -65,7 +61,14 @@ message 1 1
   line ""
   line "Bye."
 end
+)";
 
+// Three boards: 1 and 2 with messages (a deleted one among them), 3 without any.
+const std::string basic_base = R"(
+board 1 "General Chat"
+board 2 "Sysop Corner"
+board 3 "Empty Board"
+)" + message_1 + R"(
 message 2 2
   from "Harbour Lights Sysop"
   to "Pat Sample"
@@ -175,7 +178,7 @@ TEST_F(ExportEndToEnd, OneFilePerBoardAndNoneForABoardWithoutMessages) {
 // A base unpacked on Unix with lower-case names, on drive C:, found through CV=C:\ and
 // exported onto drive D:.
 TEST_F(ExportEndToEnd, ALowerCaseInstallationOnMappedDrives) {
-  ASSERT_EQ(make_base(dir.path, std::string(basic_base) + "lower_case_names\nsystem_dir sys\nmessage_base_dir msgbase\n",
+  ASSERT_EQ(make_base(dir.path, basic_base + "lower_case_names\nsystem_dir sys\nmessage_base_dir msgbase\n",
                       "bbs", {"--dos-root", "C:\\"}),
             0);
   test::make_dir(dir / "out");
@@ -245,21 +248,7 @@ TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
 // A board whose count says more than its index holds, a header beyond the end of its
 // file, a text that ends early, and a MSGINFO too short to read.
 TEST_F(ExportEndToEnd, ADamagedBaseStopsWithItsErrorAndKeepsWhatWasWritten) {
-  const std::string one_message = R"(
-board 1 "General Chat"
-message 1 1
-  from "Pat Sample"
-  to "All"
-  subject "Hello"
-  date "03-14-94"
-  time "09:12"
-  next 3
-  text "\x01MSGID: 1:555/1 1\r"
-  line "Hi there."
-  line ""
-  line "Bye."
-end
-)";
+  const std::string one_message = "board 1 \"General Chat\"\n" + message_1;
   const std::string header1 = expected({"basic/msg1.txt"});
   struct Case {
     std::string extra;
