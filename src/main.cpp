@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     cvx::set_out_of_memory_cleanup(cvx::terminal_host_stop);
     std::string reason;
     if (cvx::terminal_host_start(&reason) != 0) {
-      std::fprintf(stderr, "cvx: %s\n", reason.c_str());
+      std::fputs(cvx::in_operator_charset("cvx: " + reason + "\n").c_str(), stderr);
     }
   }
   int status = cvx::run_program(argc, dos_argv.data());
