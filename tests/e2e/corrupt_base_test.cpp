@@ -88,13 +88,15 @@ struct Outcome {
 };
 
 // cvx EXPORT -B * with the options, run in `dir` on the base in `dir`/bbs.
-Outcome export_all(const TempDir& dir, const std::vector<std::string>& options) {
+Outcome export_all(const TempDir& dir, const std::vector<std::string>& options,
+                   std::vector<test::EnvSetting> env = {}) {
   std::string cv = dir / "bbs";
   std::vector<test::FileSnapshot> before = test::snapshot_files(cv);
   std::vector<std::string> args = {"-s", "KILL", hang_limit_seconds, cvx_binary, "EXPORT", "-B", "*"};
   args.insert(args.end(), options.begin(), options.end());
+  env.push_back({"CV", cv.c_str()});
   Outcome outcome;
-  outcome.run = test::run_binary("/usr/bin/timeout", args, {{"CV", cv.c_str()}}, dir.path);
+  outcome.run = test::run_binary("/usr/bin/timeout", args, env, dir.path);
   outcome.difference = test::snapshot_difference(before, test::snapshot_files(cv));
   return outcome;
 }
@@ -236,6 +238,38 @@ TEST(CorruptBase, EveryDamageEndsWithItsBoxAndLeavesTheBaseAsItWas) {
     EXPECT_EQ(per_board.run.status, d.status) << d.what << ", one file per board";
     EXPECT_EQ(per_board.run.err, box) << d.what << ", one file per board";
     EXPECT_EQ(per_board.difference, "") << d.what << ", one file per board";
+  }
+}
+
+// A read that fails (a bad sector) keeps the box the format gives, but its line says
+// what happened: a read error, not a file that ends early.
+TEST(CorruptBase, AFailedReadIsToldAsOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's run time must come first among the preloaded libraries";
+#endif
+  const struct {
+    const char* file;
+    const char* box;
+  } reads[] = {
+      {"CONFIG.CV", "Unable To Read Configuration"},    {"MSGINFO.BBS", "Unable to read MSGINFO file"},
+      {"MSGIDX.BBS", "Unexpected End Of MSGIDX File"}, {"MSGHDR.BBS", "Unexpected End Of MSGHDR File"},
+      {"MSGTXT.BBS", "Unexpected End Of MSGTXT File"},
+  };
+  TempDir dir;
+  ASSERT_EQ(make_base(dir.path, base_description), 0);
+  const std::string base = dir / "bbs";
+  for (const auto& r : reads) {
+    std::string paths = base + "/" + r.file;
+    if (r.file == std::string("CONFIG.CV")) paths = base + "\\CONFIG.CV (" + paths + ")";
+    const std::string expected = error_box(r.box) + report("cannot read " + paths + ": Input/output error");
+    for (const char* mode : {"-OUT", "-MULTIPLE"}) {
+      std::vector<std::string> options = {"-OUT", "OUT.TXT"};
+      if (mode == std::string("-MULTIPLE")) options.insert(options.begin(), mode);
+      Outcome outcome = export_all(dir, options, {{"LD_PRELOAD", CVX_FAILING_READ}, {"CVX_FAIL_READ", r.file}});
+      EXPECT_EQ(outcome.run.status, 1) << r.file << " " << mode;
+      EXPECT_EQ(outcome.run.err, expected) << r.file << " " << mode;
+      EXPECT_EQ(outcome.difference, "") << r.file << " " << mode;
+    }
   }
 }
 
