@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/open_mode.h"
+
 namespace {
 
 using OpenFunction = int (*)(const char*, int, ...);
@@ -30,13 +32,10 @@ extern "C" {
 
 int open(const char* path, int flags, ...) {
   static OpenFunction real_open = reinterpret_cast<OpenFunction>(::dlsym(RTLD_NEXT, "open"));
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = cvx::test::open_mode(flags, args);
+  va_end(args);
   int fd = real_open(path, flags, mode);
   if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && named(path)) failing_fd = fd;
   else if (fd == failing_fd) failing_fd = -1;  // the number was given to another file

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/open_mode.h"
+
 namespace {
 
 using OpenFunction = int (*)(const char*, int, ...);
@@ -34,13 +36,10 @@ int call(const char* path, int flags, mode_t mode) {
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = cvx::test::open_mode(flags, args);
+  va_end(args);
   return call(path, flags, mode);
 }
 
