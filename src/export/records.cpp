@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "export/held_records.h"
+#include "platform/operator_text.h"
+#include "shell/failure_report.h"
 #include "shell/message_base.h"
 
 namespace cvx {
@@ -72,8 +74,15 @@ void read_board_record(int board, BoardRecord* record) {
     decode_board_record(bytes, record);
     return;
   }
-  // Nothing of a short record is used.
+  // Nothing of a short record is used: the board goes out without its name. A read
+  // that failed says nothing about what the file holds, so it is told; the export
+  // goes on as for a short record.
   std::memset(record, 0, sizeof *record);
+  if (file && file->where.error != 0) {
+    std::string line = short_file_line(file->where) + "; board " + std::to_string(board) +
+                       " is exported without its name";
+    tell_operator_error_line(line.c_str());
+  }
 }
 
 int read_header(int16_t number, MsgHeader* header) {

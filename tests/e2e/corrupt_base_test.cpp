@@ -242,32 +242,43 @@ TEST(CorruptBase, EveryDamageEndsWithItsBoxAndLeavesTheBaseAsItWas) {
 }
 
 // A read that fails (a bad sector) keeps the box the format gives, but its line says
-// what happened: a read error, not a file that ends early.
+// what happened: a read error, not a file that ends early. A board record that cannot
+// be read leaves the board without its name, as a short one does, and is told too.
 TEST(CorruptBase, AFailedReadIsToldAsOne) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's run time must come first among the preloaded libraries";
 #endif
-  const struct {
-    const char* file;
-    const char* box;
-  } reads[] = {
-      {"CONFIG.CV", "Unable To Read Configuration"},    {"MSGINFO.BBS", "Unable to read MSGINFO file"},
-      {"MSGIDX.BBS", "Unexpected End Of MSGIDX File"}, {"MSGHDR.BBS", "Unexpected End Of MSGHDR File"},
-      {"MSGTXT.BBS", "Unexpected End Of MSGTXT File"},
-  };
   TempDir dir;
   ASSERT_EQ(make_base(dir.path, base_description), 0);
   const std::string base = dir / "bbs";
+  auto cannot_read = [&](const std::string& file) {
+    std::string paths = base + "/" + file;
+    if (file == "CONFIG.CV") paths = base + "\\CONFIG.CV (" + paths + ")";
+    return "cannot read " + paths + ": Input/output error";
+  };
+  auto failed = [&](const char* box, const std::string& file) { return error_box(box) + report(cannot_read(file)); };
+  auto nameless = [&](int board) {
+    return report(cannot_read("MESSAGES.CV") + "; board " + std::to_string(board) + " is exported without its name");
+  };
+  const struct {
+    const char* file;
+    int status;
+    std::string err;
+  } reads[] = {
+      {"CONFIG.CV", 1, failed("Unable To Read Configuration", "CONFIG.CV")},
+      {"MESSAGES.CV", 0, nameless(1) + nameless(2)},
+      {"MSGINFO.BBS", 1, failed("Unable to read MSGINFO file", "MSGINFO.BBS")},
+      {"MSGIDX.BBS", 1, failed("Unexpected End Of MSGIDX File", "MSGIDX.BBS")},
+      {"MSGHDR.BBS", 1, failed("Unexpected End Of MSGHDR File", "MSGHDR.BBS")},
+      {"MSGTXT.BBS", 1, failed("Unexpected End Of MSGTXT File", "MSGTXT.BBS")},
+  };
   for (const auto& r : reads) {
-    std::string paths = base + "/" + r.file;
-    if (r.file == std::string("CONFIG.CV")) paths = base + "\\CONFIG.CV (" + paths + ")";
-    const std::string expected = error_box(r.box) + report("cannot read " + paths + ": Input/output error");
     for (const char* mode : {"-OUT", "-MULTIPLE"}) {
       std::vector<std::string> options = {"-OUT", "OUT.TXT"};
       if (mode == std::string("-MULTIPLE")) options.insert(options.begin(), mode);
       Outcome outcome = export_all(dir, options, {{"LD_PRELOAD", CVX_FAILING_READ}, {"CVX_FAIL_READ", r.file}});
-      EXPECT_EQ(outcome.run.status, 1) << r.file << " " << mode;
-      EXPECT_EQ(outcome.run.err, expected) << r.file << " " << mode;
+      EXPECT_EQ(outcome.run.status, r.status) << r.file << " " << mode;
+      EXPECT_EQ(outcome.run.err, r.err) << r.file << " " << mode;
       EXPECT_EQ(outcome.difference, "") << r.file << " " << mode;
     }
   }
