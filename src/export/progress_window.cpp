@@ -1,6 +1,5 @@
 #include "export/progress_window.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "export/decimal.h"
@@ -41,10 +40,16 @@ void close_progress_window() {
 }
 
 void show_progress_board(int board, const BoardRecord& record) {
+  // Shown for each of up to 200 boards, so formatted by hand: "%d   " and "%-40.*s".
   char text[board_record_bytes + 48];
-  std::snprintf(text, sizeof text, "%d   ", board);
+  std::memcpy(put_decimal(text, board), "   ", 4);
   put_text(value_column, board_row, value_attr, text);
-  std::snprintf(text, sizeof text, "%-40.*s", field_length(record.name), record.name.chars);
+  constexpr int name_width = 40;
+  int length = field_length(record.name);
+  std::memcpy(text, record.name.chars, static_cast<std::size_t>(length));
+  int padded = length < name_width ? name_width : length;
+  std::memset(text + length, ' ', static_cast<std::size_t>(padded - length));
+  text[padded] = '\0';
   put_text(value_column, area_row, value_attr, text);
 }
 

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
@@ -453,68 +456,128 @@ void put_bytes(OutFile* f, const char* data, std::size_t n) {
   }
 }
 
-// The length of the run of bytes from text on that UTF-8 keeps as they are: below
-// 0x80 and not CR. Eight bytes at a time while it can.
-std::size_t same_in_utf8(const char* text, std::size_t n) {
-  constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080, crs = ones * '\r';
-  std::size_t at = 0;
-  for (; at + 8 <= n; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + at, 8);
-    uint64_t cr = word ^ crs;
-    if (((word | ((cr - ones) & ~cr)) & highs) != 0) break;
-  }
-  while (at < n && static_cast<uint8_t>(text[at]) < 0x80 && text[at] != '\r') ++at;
-  return at;
-}
-
-// The UTF-8 form of code page 437 text: the same as iconv from CP437 and then
-// tr -d '\r' make of it.
-void put_as_utf8(OutFile* f, const char* text, std::size_t n) {
-  const char* end = text + n;
-  while (text < end) {
-    std::size_t same = same_in_utf8(text, static_cast<std::size_t>(end - text));
-    put_bytes(f, text, same);
-    text += same;
-    // Then the bytes that change (a separator line is 79 of them), each copied as
-    // its whole form while the buffer has room for one.
-    for (; text < end && (static_cast<uint8_t>(*text) >= 0x80 || *text == '\r'); ++text) {
-      if (*text == '\r') continue;
-      const Utf8Form& form = utf8_form_of(static_cast<uint8_t>(*text));
-      // A run of one character (a separator line) is its form once, then copies of
-      // what is made so far, doubling.
-      std::size_t run = 1;
-      while (text + run < end && text[run] == *text) ++run;
-      if (run >= 8 && f->buffer_size - f->used >= run * form.length) {
-        char* at = f->buffer + f->used;
-        std::memcpy(at, form.bytes, form.length);
-        std::size_t made = form.length, wanted = run * form.length;
-        while (made < wanted) {
-          std::size_t copy = made < wanted - made ? made : wanted - made;
-          std::memcpy(at + made, at, copy);
-          made += copy;
-        }
-        f->used += wanted;
-        text += run - 1;
-        continue;
-      }
-      if (f->buffer_size - f->used < sizeof form.bytes) out_flush(f);
-      if (f->buffer_size < sizeof form.bytes) {
-        put_bytes(f, form.bytes, form.length);
-        continue;
-      }
-      std::memcpy(f->buffer + f->used, form.bytes, sizeof form.bytes);
-      f->used += form.length;
+// Each byte's UTF-8 form as the export writes it, packed for one 4-byte store, and
+// its length; CR's is 0, since UTF-8 text ends its lines with LF alone.
+struct Utf8Table {
+  uint32_t form[256];
+  uint8_t length[256];
+  Utf8Table() {
+    for (int b = 0; b < 256; ++b) {
+      const Utf8Form& f = utf8_form_of(static_cast<uint8_t>(b));
+      char bytes[4] = {};
+      std::memcpy(bytes, f.bytes, f.length);
+      std::memcpy(&form[b], bytes, 4);
+      length[b] = b == '\r' ? 0 : f.length;
     }
   }
+};
+const Utf8Table utf8_table;
+
+// What converting n bytes may write: three bytes each at most, and up to 16 more
+// beyond the end (whole 16- and 4-byte stores).
+constexpr std::size_t utf8_room(std::size_t n) { return 3 * n + 16; }
+
+// The bytes from text on that UTF-8 keeps as they are (below 0x80, not CR) copied
+// to `to`, at most `left` of them; how many. Sixteen at a time where the processor
+// allows, with up to 16 bytes stored at `to` whatever their number.
+std::size_t copy_same_in_utf8(char* to, const char* text, std::size_t left) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::size_t done = 0;
+  for (;;) {
+    __m128i v;
+    if (left - done >= 16) {
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    } else {
+      // The last few: from a copy, so that nothing past the text is read.
+      char tail[16] = {};
+      std::memcpy(tail, text + done, left - done);
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), v);
+    auto changed = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))));
+    if (left - done < 16) changed |= 1u << (left - done);
+    if (changed != 0) return done + static_cast<std::size_t>(__builtin_ctz(changed));
+    done += 16;
+  }
+#else
+  std::size_t done = 0;
+  for (; done < left && static_cast<uint8_t>(text[done]) < 0x80 && text[done] != '\r'; ++done) to[done] = text[done];
+  return done;
+#endif
+}
+
+// How many bytes from text on (left of them) are this byte.
+std::size_t run_of(uint8_t b, const char* text, std::size_t left) {
+  const uint64_t repeated = 0x0101010101010101u * b;
+  std::size_t run = 0;
+  for (uint64_t word; left - run >= 8; run += 8) {
+    std::memcpy(&word, text + run, 8);
+    if (word != repeated) break;
+  }
+  while (run < left && static_cast<uint8_t>(text[run]) == b) ++run;
+  return run;
+}
+
+// The UTF-8 form of code page 437 text, the same as iconv from CP437 and then
+// tr -d '\r' make of it, written at `to` (with utf8_room(n) there); returns its end.
+// A run of one character of eight or more (a separator line) is its form once and
+// then copies of what is made so far; every other byte is one store of its form.
+char* convert_to_utf8(char* to, const char* text, std::size_t n) {
+  const char* end = text + n;
+  while (text < end) {
+    std::size_t same = copy_same_in_utf8(to, text, static_cast<std::size_t>(end - text));
+    to += same;
+    text += same;
+    if (text == end) break;
+    auto b = static_cast<uint8_t>(*text);
+    std::size_t run = b >= 0x80 ? run_of(b, text, static_cast<std::size_t>(end - text)) : 1;
+    std::size_t length = utf8_table.length[b];
+    std::memcpy(to, &utf8_table.form[b], 4);
+    if (run >= 8) {
+      std::size_t wanted = run * length;
+      for (std::size_t made = length; made < wanted;) {
+        std::size_t copy = made < wanted - made ? made : wanted - made;
+        std::memcpy(to + made, to, copy);
+        made += copy;
+      }
+      to += wanted;
+      text += run;
+      continue;
+    }
+    to += length;
+    ++text;
+  }
+  return to;
+}
+
+// Straight into the buffer when it has room for the converted text and the line
+// end after it (flushed first when only that makes room), else through a piece of
+// its own at a time.
+void put_as_utf8(OutFile* f, const char* text, std::size_t n, bool line_end = false) {
+  if (f->buffer_size >= utf8_room(n) + 1) {
+    if (f->buffer_size - f->used < utf8_room(n) + 1) out_flush(f);
+    char* at = convert_to_utf8(f->buffer + f->used, text, n);
+    if (line_end) *at++ = '\n';
+    f->used = static_cast<std::size_t>(at - f->buffer);
+    return;
+  }
+  constexpr std::size_t piece_bytes = 64;
+  char piece[utf8_room(piece_bytes)];
+  while (n > 0) {
+    std::size_t take = n < piece_bytes ? n : piece_bytes;
+    put_bytes(f, piece, static_cast<std::size_t>(convert_to_utf8(piece, text, take) - piece));
+    text += take;
+    n -= take;
+  }
+  if (line_end) put_bytes(f, "\n", 1);
 }
 
 }  // namespace
 
 int out_write_line(OutFile* f, const char* text, std::size_t n) {
   if (f->utf8) {
-    put_as_utf8(f, text, n);
-    put_bytes(f, "\n", 1);
+    put_as_utf8(f, text, n, true);
     return f->failed ? -1 : 0;
   }
   // The usual case, a line that fits what is left of the buffer, is one copy.
