@@ -139,33 +139,39 @@ TEST_F(DosFileHintsTest, UtfEightTextIsEachCharactersFormWhereverTheBufferEnds) 
   set_output_text(OutputText::cp437);
 }
 
+// In UTF-8 too, where a line goes straight into the buffer with its line end when
+// there is room for it, and through a piece at a time when there is not.
 TEST_F(DosFileHintsTest, WrittenLinesAreTheBytesOfTextAndALineEnd) {
   std::mt19937 random(3);
-  for (std::size_t buffer : {std::size_t{7}, std::size_t{82}, std::size_t{16384}}) {
-    OutFile* lines = out_create((dir / "LINES.TXT").c_str());
-    OutFile* plain = out_create((dir / "PLAIN.TXT").c_str());
-    ASSERT_NE(lines, nullptr);
-    ASSERT_NE(plain, nullptr);
-    ASSERT_EQ(out_set_buffer(lines, buffer), 0);
-    ASSERT_EQ(out_set_buffer(plain, buffer), 0);
-    for (int i = 0; i < 400; ++i) {
-      std::string text(random() % 90, 'x');
-      for (char& ch : text) {
-        ch = static_cast<char>(random() % 256);
-        if (ch == '\n') ch = 'n';  // a line holds none
+  for (OutputText mode : {OutputText::cp437, OutputText::utf8}) {
+    for (std::size_t buffer : {std::size_t{7}, std::size_t{82}, std::size_t{300}, std::size_t{16384}}) {
+      set_output_text(mode);
+      OutFile* lines = out_create((dir / "LINES.TXT").c_str());
+      OutFile* plain = out_create((dir / "PLAIN.TXT").c_str());
+      ASSERT_NE(lines, nullptr);
+      ASSERT_NE(plain, nullptr);
+      ASSERT_EQ(out_set_buffer(lines, buffer), 0);
+      ASSERT_EQ(out_set_buffer(plain, buffer), 0);
+      for (int i = 0; i < 400; ++i) {
+        std::string text(random() % 90, 'x');
+        for (char& ch : text) {
+          ch = static_cast<char>(random() % 256);
+          if (ch == '\n') ch = 'n';  // a line holds none
+        }
+        if (i % 3 == 0) {
+          ASSERT_EQ(out_write(lines, "head\n", 5), 0);
+          ASSERT_EQ(out_write(plain, "head\n", 5), 0);
+        }
+        ASSERT_EQ(out_write_line(lines, text.data(), text.size()), 0);
+        std::string with_end = text + "\n";
+        ASSERT_EQ(out_write(plain, with_end.data(), with_end.size()), 0);
       }
-      if (i % 3 == 0) {
-        ASSERT_EQ(out_write(lines, "head\n", 5), 0);
-        ASSERT_EQ(out_write(plain, "head\n", 5), 0);
-      }
-      ASSERT_EQ(out_write_line(lines, text.data(), text.size()), 0);
-      std::string with_end = text + "\n";
-      ASSERT_EQ(out_write(plain, with_end.data(), with_end.size()), 0);
+      ASSERT_EQ(out_close(lines), 0);
+      ASSERT_EQ(out_close(plain), 0);
+      EXPECT_EQ(read_file(dir / "LINES.TXT"), read_file(dir / "PLAIN.TXT")) << buffer;
     }
-    ASSERT_EQ(out_close(lines), 0);
-    ASSERT_EQ(out_close(plain), 0);
-    EXPECT_EQ(read_file(dir / "LINES.TXT"), read_file(dir / "PLAIN.TXT")) << buffer;
   }
+  set_output_text(OutputText::cp437);
 }
 
 }  // namespace
