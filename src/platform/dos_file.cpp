@@ -473,9 +473,9 @@ struct Utf8Table {
 };
 const Utf8Table utf8_table;
 
-// What converting n bytes may write: three bytes each at most, and up to 16 more
-// beyond the end (whole 16- and 4-byte stores).
-constexpr std::size_t utf8_room(std::size_t n) { return 3 * n + 16; }
+// What converting n bytes may write: three bytes each at most, and up to 48 more
+// beyond the end (whole 48-, 16- and 4-byte stores).
+constexpr std::size_t utf8_room(std::size_t n) { return 3 * n + 48; }
 
 // The bytes from text on that UTF-8 keeps as they are (below 0x80, not CR) copied
 // to `to`, at most `left` of them; how many. Sixteen at a time where the processor
@@ -519,10 +519,23 @@ std::size_t run_of(uint8_t b, const char* text, std::size_t left) {
   return run;
 }
 
+// A run of one character above 0x80 (a separator line): its form over and over, 48
+// bytes (24 forms of two bytes or 16 of three) at a time, up to 47 stored past the
+// end; returns the end.
+char* put_run(char* to, uint8_t b, std::size_t run) {
+  constexpr std::size_t pattern_bytes = 48;
+  std::size_t length = utf8_table.length[b];
+  char pattern[pattern_bytes + 4];
+  for (std::size_t at = 0; at < pattern_bytes; at += length) std::memcpy(pattern + at, &utf8_table.form[b], 4);
+  std::size_t wanted = run * length;
+  for (std::size_t made = 0; made < wanted; made += pattern_bytes) std::memcpy(to + made, pattern, pattern_bytes);
+  return to + wanted;
+}
+
 // The UTF-8 form of code page 437 text, the same as iconv from CP437 and then
 // tr -d '\r' make of it, written at `to` (with utf8_room(n) there); returns its end.
-// A run of one character of eight or more (a separator line) is its form once and
-// then copies of what is made so far; every other byte is one store of its form.
+// A run of one character of eight or more goes as a whole; every other byte is one
+// store of its form.
 char* convert_to_utf8(char* to, const char* text, std::size_t n) {
   const char* end = text + n;
   while (text < end) {
@@ -532,20 +545,13 @@ char* convert_to_utf8(char* to, const char* text, std::size_t n) {
     if (text == end) break;
     auto b = static_cast<uint8_t>(*text);
     std::size_t run = b >= 0x80 ? run_of(b, text, static_cast<std::size_t>(end - text)) : 1;
-    std::size_t length = utf8_table.length[b];
-    std::memcpy(to, &utf8_table.form[b], 4);
     if (run >= 8) {
-      std::size_t wanted = run * length;
-      for (std::size_t made = length; made < wanted;) {
-        std::size_t copy = made < wanted - made ? made : wanted - made;
-        std::memcpy(to + made, to, copy);
-        made += copy;
-      }
-      to += wanted;
+      to = put_run(to, b, run);
       text += run;
       continue;
     }
-    to += length;
+    std::memcpy(to, &utf8_table.form[b], 4);
+    to += utf8_table.length[b];
     ++text;
   }
   return to;
