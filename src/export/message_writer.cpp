@@ -110,10 +110,7 @@ struct Appender {
     }
   }
   // As %d or %u would write it.
-  void number(long value) {
-    char digits[24];
-    bytes(digits, static_cast<std::size_t>(put_decimal(digits, value) - digits));
-  }
+  void number(long value) { at = put_decimal(at, value); }
 };
 
 // The pending line and its line end. Line feeds never reach `line`, so there are
