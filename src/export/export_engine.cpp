@@ -39,8 +39,9 @@ void show_create_error(int board) {
 // The keyboard within a board: Esc is left waiting for the check between boards and
 // ends this one; any other key is thrown away.
 bool esc_ends_board() {
-  if (!peek_key()) return false;
-  if (peek_key() == key_esc) return true;
+  uint8_t key = peek_key();
+  if (key == 0) return false;
+  if (key == key_esc) return true;
   wait_key();
   return false;
 }
