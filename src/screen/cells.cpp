@@ -140,8 +140,7 @@ void save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
   uint8_t* out = buffer;
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c, out += cell_bytes) {
-      bool on_screen = c >= 1 && c <= s.columns && r >= 1 && r <= s.rows;
-      uint8_t* cell = on_screen ? page_cell(s, static_cast<long>(r - 1) * s.columns + (c - 1)) : nullptr;
+      uint8_t* cell = page_cell_at(s, c, r);
       out[0] = cell ? cell[0] : ' ';
       out[1] = cell ? cell[1] : 7;
     }
@@ -156,8 +155,7 @@ void restore_rect(int left, int top, int right, int bottom, int column, int row,
     int screen_row = row + (r - top);
     for (int c = left; c <= right; ++c, in += cell_bytes) {
       int screen_col = column + (c - left);
-      if (screen_col < 1 || screen_col > s.columns || screen_row < 1 || screen_row > s.rows) continue;
-      if (uint8_t* cell = page_cell(s, static_cast<long>(screen_row - 1) * s.columns + (screen_col - 1))) {
+      if (uint8_t* cell = page_cell_at(s, screen_col, screen_row)) {
         cell[0] = in[0];
         cell[1] = in[1];
       }
