@@ -128,6 +128,14 @@ long upcoming(std::size_t k) {
   return at < buffered.first_of[cursor.board + 1] ? static_cast<long>(at) : -1;
 }
 
+// The held header of the board's k-th entry from the cursor on, or nullptr.
+const uint8_t* upcoming_header(std::size_t k) {
+  long at = upcoming(k);
+  if (at < 0) return nullptr;
+  const uint8_t* entry = buffered.bytes + std::size_t{buffered.by_board[at]} * msg_idx_entry_bytes;
+  return held_header(static_cast<int16_t>(decode_word(entry + msg_idx_layout::number_at)));
+}
+
 }  // namespace
 
 void rewind_index() {
@@ -170,24 +178,17 @@ int read_board_entry(int board, MsgIdxEntry* entry) {
 void prefetch_upcoming_records() {
   // The entry after next: its header; the next one: its header came in a turn ago,
   // so its text can be asked for now.
-  long after_next = upcoming(1), next = upcoming(0);
-  if (after_next >= 0) {
-    const uint8_t* entry = buffered.bytes + std::size_t{buffered.by_board[after_next]} * msg_idx_entry_bytes;
-    if (const uint8_t* header = held_header(static_cast<int16_t>(decode_word(entry + msg_idx_layout::number_at)))) {
-      for (int line = 0; line < msg_header_bytes; line += 64) __builtin_prefetch(header + line);
-      __builtin_prefetch(header + msg_header_bytes - 1);
-    }
+  if (const uint8_t* header = upcoming_header(1)) {
+    for (int line = 0; line < msg_header_bytes; line += 64) __builtin_prefetch(header + line);
+    __builtin_prefetch(header + msg_header_bytes - 1);
   }
-  if (next >= 0) {
-    const uint8_t* entry = buffered.bytes + std::size_t{buffered.by_board[next]} * msg_idx_entry_bytes;
-    if (const uint8_t* header = held_header(static_cast<int16_t>(decode_word(entry + msg_idx_layout::number_at)))) {
-      // Its text, the first 2 KiB of it (most messages have less).
-      uint16_t first_block = decode_word(header + msg_header_layout::first_block_at);
-      uint16_t blocks = decode_word(header + msg_header_layout::block_count_at);
-      if (blocks > 8) blocks = 8;
-      if (const uint8_t* text = held_text_blocks(first_block, blocks)) {
-        for (int line = 0; line < blocks * msg_text_block_bytes; line += 64) __builtin_prefetch(text + line);
-      }
+  if (const uint8_t* header = upcoming_header(0)) {
+    // Its text, the first 2 KiB of it (most messages have less).
+    uint16_t first_block = decode_word(header + msg_header_layout::first_block_at);
+    uint16_t blocks = decode_word(header + msg_header_layout::block_count_at);
+    if (blocks > 8) blocks = 8;
+    if (const uint8_t* text = held_text_blocks(first_block, blocks)) {
+      for (int line = 0; line < blocks * msg_text_block_bytes; line += 64) __builtin_prefetch(text + line);
     }
   }
 }
