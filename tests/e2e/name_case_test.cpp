@@ -21,15 +21,6 @@ using test::read_file;
 using test::RunResult;
 using test::TempDir;
 
-const char base_description[] = R"(
-board 1 "General Chat"
-message 1 1
-  from "Pat Sample"
-  subject "Hello"
-  line "Hi there."
-end
-)";
-
 // Every file under the directory, by its path relative to it, with its bytes.
 std::map<std::string, std::string> files_under(const std::string& root) {
   std::map<std::string, std::string> files;
@@ -50,7 +41,7 @@ struct Case {
 
 TEST(NameCase, TheFileTheOperatorNamedIsTheOneWritten) {
   TempDir base_dir;
-  ASSERT_EQ(make_base(base_dir.path, base_description), 0);
+  ASSERT_EQ(make_base(base_dir.path, test::one_message_base), 0);
   std::string cv = base_dir / "bbs";
   const Case cases[] = {
       // The spelling as given wins.

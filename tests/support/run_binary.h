@@ -25,6 +25,16 @@ RunResult run_binary(const std::string& program, const std::vector<std::string>&
 int run_mkbase(const std::string& mkbase, const std::string& dir, const std::string& description,
                const std::string& subdir, const std::vector<std::string>& extra_args);
 
+// The smallest base worth exporting: one board, one message.
+inline constexpr const char one_message_base[] = R"(
+board 1 "General Chat"
+message 1 1
+  from "Pat Sample"
+  subject "Hello"
+  line "Hi there."
+end
+)";
+
 #ifdef CVX_BINARY_DIR
 inline const std::string cvx_binary = CVX_BINARY_DIR "/cvx";
 inline int make_base(const std::string& dir, const std::string& description, const std::string& subdir = "bbs",

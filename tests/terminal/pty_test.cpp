@@ -500,15 +500,7 @@ TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
   GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by a preloaded one";
 #endif
   test::TempDir dir;
-  ASSERT_EQ(test::make_base(dir.path, R"(
-board 1 "General Chat"
-message 1 1
-  from "Pat Sample"
-  subject "Hello"
-  line "Hi there."
-end
-)"),
-            0);
+  ASSERT_EQ(test::make_base(dir.path, test::one_message_base), 0);
   std::string cv = dir.path + "/bbs";
   std::string count_file = dir.path + "/count";
   {
