@@ -11,7 +11,6 @@ namespace {
 constexpr std::size_t base_kept = 6;
 constexpr std::size_t extension_limit = 4;  // the dot included
 
-
 }  // namespace
 
 void make_board_file_name(const char* output_name, int board, std::string* name) {

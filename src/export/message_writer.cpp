@@ -81,7 +81,6 @@ const uint8_t* end_of_plain_run(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
-
 // The longest block: both separators, the labels, a board name of 127, the fields at
 // their capacities (every byte of them a line feed, which becomes CR LF) and numbers
 // of up to six characters.
