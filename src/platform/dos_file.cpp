@@ -102,9 +102,7 @@ void delete_stream(File* f) {
 
 // Devices and pipes have nothing to empty, and an empty file is left as it is: a
 // truncation makes ext4 write the file out when it is closed.
-bool empty_file(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
+bool empty_file(int fd, const struct stat& st) {
   return !S_ISREG(st.st_mode) || st.st_size == 0 || ::ftruncate(fd, 0) == 0;
 }
 
@@ -122,8 +120,8 @@ int open_output_failure(int fd, int again_error) {
 // open_no_reader for a FIFO that got no reader, or open_again when the name
 // appeared or went away since it was resolved. A file this
 // run reads is refused before it is opened for writing, and again once open, should
-// the name have been switched to it in between.
-int open_output(const std::string& path) {
+// the name have been switched to it in between. *opened gets the open file's status.
+int open_output(const std::string& path, struct stat* opened) {
   struct stat st;
   int fd;
   if (::stat(path.c_str(), &st) == 0) {
@@ -140,7 +138,8 @@ int open_output(const std::string& path) {
     fd = open_for_writing(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return open_output_failure(fd, EEXIST);
   }
-  if (is_file_read(fd)) {
+  // A file that cannot be told apart is never risked.
+  if (::fstat(fd, opened) != 0 || is_file_read(*opened)) {
     ::close(fd);
     return open_refused;
   }
@@ -173,7 +172,7 @@ InFile* in_open(const char* dos_path) {
     delete_stream(f);
     return nullptr;
   }
-  remember_file_read(fd);
+  remember_file_read(st);
   f->fd = fd;
   f->where.dos_path = dos_path;
   f->where.host_path = path;
@@ -387,7 +386,8 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
       note_unresolved(dos_path, resolved);
       break;
     }
-    int fd = open_output(path);
+    struct stat opened;
+    int fd = open_output(path, &opened);
     if (fd == open_again) {
       note_open_failure(dos_path, path, 0, "the name kept changing while it was opened");
       if (listing) listing->listed = false;
@@ -401,7 +401,7 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
       break;
     }
     if (listing) note_created(listing, path);
-    if (!empty_file(fd)) {
+    if (!empty_file(fd, opened)) {
       note_open_failure(dos_path, path, errno);
       ::close(fd);
       break;

@@ -18,18 +18,9 @@ constinit std::vector<FileIdentity> files_read;
 
 }  // namespace
 
-void remember_file_read(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return;
-  FileIdentity identity{st.st_dev, st.st_ino};
+void remember_file_read(const struct stat& status) {
+  FileIdentity identity{status.st_dev, status.st_ino};
   if (std::find(files_read.begin(), files_read.end(), identity) == files_read.end()) files_read.push_back(identity);
-}
-
-bool is_file_read(int fd) {
-  struct stat st;
-  // A file that cannot be told apart is never risked.
-  if (::fstat(fd, &st) != 0) return true;
-  return is_file_read(st);
 }
 
 bool is_file_read(const struct stat& status) {

@@ -6,12 +6,9 @@
 
 namespace cvx {
 
-// Notes the file open on this descriptor as read by this run.
-void remember_file_read(int fd);
-// Whether the file open on this descriptor is one this run has read (or cannot be
-// told apart from one).
-bool is_file_read(int fd);
-// The same for a file known by its status, before anything has opened it.
+// Notes the file with this status as read by this run.
+void remember_file_read(const struct stat& status);
+// Whether the file with this status is one this run has read.
 bool is_file_read(const struct stat& status);
 // A new run: nothing has been read.
 void forget_files_read();
