@@ -40,8 +40,10 @@ int open_for_writing(const char* host_path, int flags) {
     // for ever, deaf to the keyboard.
     int fd = ::open(host_path, flags | O_NONBLOCK, 0666);
     if (fd >= 0) {
-      int status = ::fcntl(fd, F_GETFL);
-      if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
+      // F_SETFL takes only the status flags from these (the access mode and the
+      // creation flags are not changed by it), so the caller's own flags clear
+      // O_NONBLOCK without asking what is set.
+      if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
       int saved_errno = errno;
       ::close(fd);
       errno = saved_errno;
