@@ -36,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -584,9 +585,15 @@ int main(int argc, char** argv) {
   }
   // Warm-up: page cache, binaries, output files of the right size.
   for (Case* c : cases) check_run(*c, run_case(*c, err), err);
+  // Each round in its own order: what a run finds before it depends on the run before
+  // it (a run that gave back 40 MB makes the next one's start slower), so no case may
+  // always follow the same one. The seed is fixed, so every benchmark run takes the
+  // same orders.
+  std::mt19937 shuffle_rounds(20261224);
+  std::vector<Case*> order = cases;
   for (int round = 0; round < rounds; ++round) {
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-      Case* c = cases[(k + static_cast<std::size_t>(round)) % cases.size()];
+    std::shuffle(order.begin(), order.end(), shuffle_rounds);
+    for (Case* c : order) {
       Run run = run_case(*c, err);
       check_run(*c, run, err);
       c->runs.push_back(run);

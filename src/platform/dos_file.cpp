@@ -1,7 +1,6 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/bulk_memory.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/files_read.h"
@@ -94,9 +94,10 @@ File* new_stream() {
   return f;
 }
 
+// An output file's buffer may lie beside the held copies (bulk_memory.h).
 template <typename File>
 void delete_stream(File* f) {
-  pc_free(f->buffer);
+  give_back_room(f->buffer);
   delete f;
 }
 
@@ -274,46 +275,11 @@ int64_t in_size(const InFile* f) {
 namespace {
 
 void drop_held(InFile* f) {
-  pc_free(f->held_block);
+  give_back_room(f->held_block);
   f->held_block = nullptr;
   f->held = nullptr;
   f->held_pos = 0;
   f->held_size = 0;
-}
-
-// A large copy read in no order goes faster in huge pages where the system has them:
-// far fewer page faults while it is read, and fewer address-translation misses after.
-// So a copy of a megabyte or more starts at a huge page's boundary and its pages are
-// marked for them; the block has room for that. *held gets where the copy goes.
-constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
-constexpr uintptr_t small_page_bytes = 4096;
-
-void* allocate_copy_room(std::size_t bytes, unsigned char** held) {
-  if (bytes < huge_page_bytes / 2) {
-    void* block = pc_alloc(bytes);
-    *held = static_cast<unsigned char*>(block);
-    return block;
-  }
-  std::size_t rounded = (bytes + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
-  void* block = pc_alloc(rounded + huge_page_bytes);
-  if (!block) return nullptr;
-  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge_page_bytes - 1) & ~(uintptr_t{huge_page_bytes} - 1);
-  *held = reinterpret_cast<unsigned char*>(start);
-  ::madvise(*held, rounded, MADV_HUGEPAGE);
-  return block;
-}
-
-// The whole pages of a block that is about to be filled, in one call rather than one
-// page fault each. Where the system cannot, the faults come as before.
-void populate(void* block, std::size_t bytes) {
-  uintptr_t from = (reinterpret_cast<uintptr_t>(block) + small_page_bytes - 1) & ~(small_page_bytes - 1);
-  uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(small_page_bytes - 1);
-#ifdef MADV_POPULATE_WRITE
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-  (void)from;
-  (void)to;
-#endif
 }
 
 }  // namespace
@@ -326,22 +292,20 @@ int in_hold(InFile* f, int64_t offset, std::size_t limit) {
   // the rest for ordinary reads.
   std::size_t bytes = limit;
   if (static_cast<uint64_t>(st.st_size - offset) < bytes) bytes = static_cast<std::size_t>(st.st_size - offset);
-  unsigned char* held = nullptr;
-  void* block = allocate_copy_room(bytes, &held);
-  if (!block) return -1;
-  populate(held, bytes);
+  BulkRoom room = take_copy_room(bytes);
+  if (!room.bytes) return -1;
   std::size_t got = 0;
   while (got < bytes) {
-    ssize_t n = read_at(f->fd, held + got, bytes - got, offset + static_cast<int64_t>(got));
+    ssize_t n = read_at(f->fd, room.bytes + got, bytes - got, offset + static_cast<int64_t>(got));
     if (n < 0) {
-      pc_free(block);
+      give_back_room(room.allocation);
       return -1;
     }
     if (n == 0) break;  // shortened since
     got += static_cast<std::size_t>(n);
   }
-  f->held_block = block;
-  f->held = held;
+  f->held_block = room.allocation;
+  f->held = room.bytes;
   f->held_pos = offset;
   f->held_size = got;
   return 0;
@@ -431,10 +395,10 @@ int out_flush(OutFile* f) {
 
 int out_set_buffer(OutFile* f, std::size_t bytes) {
   out_flush(f);
-  auto* buffer = static_cast<char*>(pc_alloc(bytes));
-  if (!buffer) return -1;
-  pc_free(f->buffer);
-  f->buffer = buffer;
+  BulkRoom room = take_buffer_room(bytes);
+  if (!room.bytes) return -1;
+  give_back_room(f->buffer);
+  f->buffer = reinterpret_cast<char*>(room.bytes);
   f->buffer_size = bytes;
   return f->failed ? -1 : 0;
 }

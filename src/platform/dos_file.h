@@ -32,7 +32,7 @@ struct InFile {
   std::size_t fills = 0;     // reads that put other bytes into the buffer
   FileFailure where;         // its paths, and the error of a read that failed
   // A copy of part of the file read into memory once (in_hold), beside the buffer.
-  void* held_block = nullptr;  // the allocation the copy lies in
+  void* held_block = nullptr;  // the allocation the copy lies in (bulk_memory.h)
   unsigned char* held = nullptr;
   int64_t held_pos = 0;  // file position of held[0]
   std::size_t held_size = 0;
@@ -85,7 +85,7 @@ void set_output_text(OutputText text);
 
 struct OutFile {
   int fd = -1;
-  char* buffer = nullptr;  // taken with pc_alloc; none: written unbuffered
+  char* buffer = nullptr;  // taken with take_buffer_room (bulk_memory.h); none: written unbuffered
   std::size_t buffer_size = 0;
   std::size_t used = 0;
   bool failed = false;              // a write went wrong; sticky
@@ -101,8 +101,9 @@ struct OutFile {
 // name is first looked up in it rather than in its directory.
 struct NameListing;
 OutFile* out_create(const char* dos_path, NameListing* listing = nullptr);
-// Writes what is pending, then gives the file a full buffer of this size taken from
-// the heap. On no memory the file keeps the buffer it had; returns 0 or -1.
+// Writes what is pending, then gives the file a full buffer of this size, beside the
+// held copies when they have room for it (bulk_memory.h), else from the heap. On no
+// memory the file keeps the buffer it had; returns 0 or -1.
 int out_set_buffer(OutFile* file, std::size_t bytes);
 // Text-mode write: each "\n" becomes CR LF. Returns 0, or -1 once a write failed.
 // In UTF-8 each byte becomes its character instead, CR bytes are dropped and "\n"
