@@ -528,7 +528,9 @@ TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
       // deleted): beyond our reach. The modes it had changed are back (checked
       // above), and a screen that was entered has been left.
       std::size_t entered = run.out.rfind("\x1b[?1049h");
-      if (entered != std::string::npos) EXPECT_NE(run.out.find("\x1b[?1049l", entered), std::string::npos);
+      if (entered != std::string::npos) {
+        EXPECT_NE(run.out.find("\x1b[?1049l", entered), std::string::npos);
+      }
       ++library_crashes;
       test::pty_close(&run);
       continue;
