@@ -69,6 +69,13 @@ unsigned char* take_piece(std::size_t bytes) {
   return shared.start + shared.last;
 }
 
+// A piece of the shared huge page when it has room, else a block from the heap.
+BulkRoom piece_or_heap(std::size_t bytes) {
+  if (unsigned char* piece = take_piece(bytes)) return {piece, piece};
+  void* allocation = pc_alloc(bytes);
+  return {allocation, static_cast<unsigned char*>(allocation)};
+}
+
 }  // namespace
 
 BulkRoom take_copy_room(std::size_t bytes) {
@@ -81,22 +88,13 @@ BulkRoom take_copy_room(std::size_t bytes) {
       shared.allocation = page.allocation;
       shared.start = page.bytes;
     }
-    if (unsigned char* piece = take_piece(bytes)) {
-      room = {piece, piece};
-    } else {
-      void* allocation = pc_alloc(bytes);
-      room = {allocation, static_cast<unsigned char*>(allocation)};
-    }
+    room = piece_or_heap(bytes);
   }
   if (room.bytes) populate(room.bytes, bytes);
   return room;
 }
 
-BulkRoom take_buffer_room(std::size_t bytes) {
-  if (unsigned char* piece = take_piece(bytes)) return {piece, piece};
-  void* allocation = pc_alloc(bytes);
-  return {allocation, static_cast<unsigned char*>(allocation)};
-}
+BulkRoom take_buffer_room(std::size_t bytes) { return piece_or_heap(bytes); }
 
 void give_back_room(void* allocation) {
   if (!in_shared_page(allocation)) {

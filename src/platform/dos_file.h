@@ -85,7 +85,7 @@ void set_output_text(OutputText text);
 
 struct OutFile {
   int fd = -1;
-  char* buffer = nullptr;  // taken with take_buffer_room (bulk_memory.h); none: written unbuffered
+  char* buffer = nullptr;  // given back with give_back_room (bulk_memory.h); none: written unbuffered
   std::size_t buffer_size = 0;
   std::size_t used = 0;
   bool failed = false;              // a write went wrong; sticky
