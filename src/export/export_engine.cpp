@@ -143,6 +143,9 @@ int export_messages() {
   if (!c.multiple_files) {
     out = create_output(c.output_name, 0, nullptr);
     if (!out) return -1;
+  } else if (!out_name_takes_board_files(c.output_name.c_str())) {
+    show_create_error(0);
+    return -1;
   }
 
   std::string board_file_name;

@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/open_for_writing.h"
 #include "platform/pc.h"
+#include "platform/standard_streams.h"
 
 namespace cvx {
 namespace {
@@ -145,6 +146,13 @@ int open_output(const std::string& path, struct stat* opened) {
     return open_refused;
   }
   return fd;
+}
+
+OutFile* ready_output(OutFile* f, int fd, std::string path) {
+  f->fd = fd;
+  f->utf8 = output_text == OutputText::utf8;
+  f->where.host_path = std::move(path);
+  return f;
 }
 
 }  // namespace
@@ -350,6 +358,17 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
       note_unresolved(dos_path, resolved);
       break;
     }
+    StandardStream stream = standard_stream_named(path);
+    if (stream != StandardStream::none) {
+      // Written to as the shell set it up: never opened again, never emptied.
+      const char* reason = standard_stream_refusal(stream, false);
+      int fd = reason ? -1 : share_standard_output(&reason);
+      if (fd < 0) {
+        note_open_failure(dos_path, path, reason ? 0 : errno, reason);
+        break;
+      }
+      return ready_output(f, fd, std::move(path));
+    }
     struct stat opened;
     int fd = open_output(path, &opened);
     if (fd == open_again) {
@@ -370,13 +389,18 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
       ::close(fd);
       break;
     }
-    f->fd = fd;
-    f->utf8 = output_text == OutputText::utf8;
-    f->where.host_path = std::move(path);  // no memory taken once the file is emptied
-    return f;
+    return ready_output(f, fd, std::move(path));  // no memory taken once the file is emptied
   }
   delete_stream(f);
   return nullptr;
+}
+
+bool out_name_takes_board_files(const char* dos_path) {
+  std::string path;
+  if (resolve_dos_path(dos_path, PathUse::write, &path) != path_resolved) return true;
+  const char* reason = standard_stream_refusal(standard_stream_named(path), true);
+  if (reason) note_open_failure(dos_path, path, 0, reason);
+  return reason == nullptr;
 }
 
 namespace {

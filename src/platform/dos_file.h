@@ -98,9 +98,14 @@ struct OutFile {
 // for reading (files_read.h), which is never opened for writing. What is refused is
 // left untouched; last_open_failure() then says why. A FIFO without a reader is
 // waited on briefly (open_for_writing.h). With a listing (dos_path.h), the file's
-// name is first looked up in it rather than in its directory.
+// name is first looked up in it rather than in its directory. A name of standard
+// output is the descriptor the program started with, written as it is; one of
+// standard error is refused (standard_streams.h).
 struct NameListing;
 OutFile* out_create(const char* dos_path, NameListing* listing = nullptr);
+// Whether one file per board may be named after this output name: not when it names
+// a standard stream. last_open_failure() then says why.
+bool out_name_takes_board_files(const char* dos_path);
 // Writes what is pending, then gives the file a full buffer of this size, beside the
 // held copies when they have room for it (bulk_memory.h), else from the heap. On no
 // memory the file keeps the buffer it had; returns 0 or -1.

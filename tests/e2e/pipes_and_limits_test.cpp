@@ -175,6 +175,67 @@ TEST_F(PipesAndLimits, AReaderThatQuitsIsAWriteFailure) {
   }
 }
 
+// `cvx ... -OUT /dev/stdout >> log` from cron: the export is appended to the log as
+// the shell opened it. Any other name for the log's file is emptied first, as an
+// output file always is.
+TEST_F(PipesAndLimits, StandardOutputIsWrittenAsTheShellOpenedIt) {
+  const std::string earlier = "an earlier run's line\n";
+  const struct {
+    const char* name;
+    const char* out;
+    const char* shell;
+    std::string expected;  // the log afterwards
+  } cases[] = {
+      {"appended", "/dev/stdout", "exec >>LOG", earlier + reference},
+      {"appended, by descriptor", "/dev/fd/1", "exec >>LOG", earlier + reference},
+      {"appended, through proc", "/proc/self/fd/1", "exec >>LOG", earlier + reference},
+      {"read and written from its start", "/dev/stdout", "exec 1<>LOG", reference},
+      {"another path to the log", "/dev/./stdout", "exec >>LOG", reference},
+      {"the log by its name", "LOG", "exec >>LOG", reference},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_file(dir / "LOG", earlier);
+    Ended ended = run({"-OUT", c.out}, -1, -1, c.shell);
+    EXPECT_TRUE(exited_with(ended, 0)) << how_it_ended(ended) << ended.err;
+    EXPECT_EQ(read_file(dir / "LOG"), c.expected);
+  }
+}
+
+TEST_F(PipesAndLimits, StandardStreamsThatCannotTakeTheExportAreRefused) {
+  const std::string earlier = "an earlier run's line\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* shell;
+    std::string told;  // after the create error
+  } cases[] = {
+      {"standard error", {"-OUT", "/dev/stderr"}, "exec >>LOG",
+       "cvx: cannot create the output file /dev/stderr: standard error carries cvx's own messages\n"},
+      {"standard error, by descriptor", {"-OUT", "/dev/fd/2"}, "exec >>LOG",
+       "cvx: cannot create the output file /dev/fd/2: standard error carries cvx's own messages\n"},
+      {"standard error, through proc", {"-OUT", "/proc/self/fd/2"}, "exec >>LOG",
+       "cvx: cannot create the output file /proc/self/fd/2: standard error carries cvx's own messages\n"},
+      {"one file per board", {"-MULTIPLE", "-OUT", "/dev/stdout"}, "exec >>LOG",
+       "cvx: cannot create the output file /dev/stdout: standard output is one stream and cannot be one file "
+       "per board\n"},
+      {"standard output closed", {"-OUT", "/dev/stdout"}, "exec >&-",
+       "cvx: cannot create the output file /dev/stdout: standard output was not open when cvx started\n"},
+      {"standard output on a file of the base", {"-OUT", "/dev/stdout"}, "exec >>bbs/MSGTXT.BBS",
+       "cvx: cannot create the output file /dev/stdout: it is a file of the message base\n"},
+  };
+  const std::string text_file = read_file(base + "/MSGTXT.BBS");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_file(dir / "LOG", earlier);
+    Ended ended = run(c.options, -1, -1, c.shell);
+    EXPECT_TRUE(exited_with(ended, 1)) << how_it_ended(ended);
+    EXPECT_EQ(ended.err, test::notices() + create_error + c.told);
+    EXPECT_EQ(read_file(dir / "LOG"), earlier);
+    EXPECT_EQ(read_file(base + "/MSGTXT.BBS"), text_file);
+  }
+}
+
 TEST_F(PipesAndLimits, AStandardErrorNobodyReadsChangesNothing) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
