@@ -22,6 +22,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
+	@cmake --build $(BUILD) -j $(JOBS) --target mkbase
 	@tools/run-sample.sh $(BUILD)
 
 install:
