@@ -292,6 +292,10 @@ std::string shell_quote(const std::string& s) {
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
+// Runs a tmux command line; false when tmux failed. Ending a session that has already
+// gone is no fault, so that result may be dropped.
+bool tmux_command(const std::string& arguments) { return std::system(("tmux " + arguments).c_str()) == 0; }
+
 // One run of cvx on an 80 x 25 tmux terminal. A control client presses Space every
 // few milliseconds, so that each box ends as soon as it is up instead of after its
 // wait; keys that reach the export itself are thrown away by it.
@@ -328,7 +332,7 @@ bool run_in_tmux(const std::string& self, const Case& c, const std::string& work
     usleep(3000);
   }
   if (control) pclose(control);
-  std::system(("tmux kill-session -t " + session + " >/dev/null 2>&1").c_str());
+  tmux_command("kill-session -t " + session + " >/dev/null 2>&1");
   std::istringstream in(read_text(result));
   if (!(in >> run->seconds >> run->peak_kib >> run->status)) return false;
   return WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0;
@@ -390,11 +394,11 @@ bool measure_idle(const std::string& self, const std::string& cvx, const std::st
   std::string command = "exec " + shell_quote(self) + " --time-child " + shell_quote(result) + " " + shell_quote(cvx);
   std::string start = "tmux new-session -d -s " + session + " -x 80 -y 25 " + shell_quote(command);
   if (std::system(start.c_str()) != 0) return false;
-  auto keys = [&](const char* key) { std::system(("tmux send-keys -t " + session + " " + key).c_str()); };
+  auto keys = [&](const char* key) { return tmux_command("send-keys -t " + session + " " + key); };
   bool ok = wait_for_screen(session, "Public Beta Release");
-  if (ok) keys("Space");
+  ok = ok && keys("Space");
   ok = ok && wait_for_screen(session, "*NOTICE*");
-  if (ok) keys("Space");
+  ok = ok && keys("Space");
   ok = ok && wait_for_screen(session, "Help Information");
   pid_t pid = static_cast<pid_t>(std::atol(read_text(result + ".pid").c_str()));
   ProcessCounts before, after;
@@ -411,7 +415,7 @@ bool measure_idle(const std::string& self, const std::string& cvx, const std::st
   double sent = now_seconds();
   keys(ending_key);
   for (double deadline = sent + 10; file_size(result) < 0 && now_seconds() < deadline;) usleep(1000);
-  std::system(("tmux kill-session -t " + session + " >/dev/null 2>&1").c_str());
+  tmux_command("kill-session -t " + session + " >/dev/null 2>&1");
   double run_seconds = 0, ended = 0;
   long peak = 0;
   int status = 0;
