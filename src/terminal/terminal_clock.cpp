@@ -51,7 +51,19 @@ TimerReading read_terminal_clock(const TerminalClock& clock, int64_t monotonic_n
   reading.tick_count = static_cast<uint32_t>(ticks % ticks_per_day);
   reading.days = ticks / ticks_per_day;
   reading.phase = static_cast<uint32_t>(clocks & 0xFFFF);
+  reading.ticks = ticks;
   return reading;
+}
+
+int64_t monotonic_ns_at_ticks(const TerminalClock& clock, uint64_t ticks) {
+  uint64_t target = ticks << 16;
+  if (target <= clock.clocks_at_start) return clock.monotonic_start_ns;
+  // The inverse of clocks_for_ns, rounded up, in parts that cannot overflow.
+  uint64_t clocks = target - clock.clocks_at_start;
+  const auto second = static_cast<uint64_t>(ns_per_second);
+  uint64_t seconds = clocks / timer_input_hz, rest = clocks % timer_input_hz;
+  uint64_t ns = seconds * second + (rest * second + timer_input_hz - 1) / timer_input_hz;
+  return clock.monotonic_start_ns + static_cast<int64_t>(ns);
 }
 
 }  // namespace cvx

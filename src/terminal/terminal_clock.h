@@ -10,6 +10,7 @@ struct TimerReading {
   uint32_t tick_count;  // ticks since midnight, 0 .. 0x1800AF
   uint32_t phase;       // input clocks within the current tick, 0 .. 65535
   uint64_t days;        // midnights passed since the run began
+  uint64_t ticks;       // ticks since the midnight before the run began, days included
 };
 
 struct TerminalClock {
@@ -26,5 +27,8 @@ TerminalClock start_terminal_clock_now();
 
 // The timer as it stands at a monotonic time.
 TimerReading read_terminal_clock(const TerminalClock& clock, int64_t monotonic_now_ns);
+// The first monotonic time at which the reading's `ticks` reach this many (the start
+// itself for a count already reached when the clock started).
+int64_t monotonic_ns_at_ticks(const TerminalClock& clock, uint64_t ticks);
 
 }  // namespace cvx

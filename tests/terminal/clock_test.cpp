@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/pc.h"
 #include "terminal/terminal_clock.h"
 
 namespace cvx {
@@ -41,6 +42,26 @@ TEST(TerminalClock, PhaseRunsThroughTheTickInInputClocks) {
   EXPECT_EQ(later.phase, 65625u - 65536u);
   // A monotonic reading from before the start (never seen in practice) is the start.
   EXPECT_EQ(read_terminal_clock(clock, -second).tick_count, 0u);
+}
+
+// When the next tick comes, to the nanosecond: what the host sleeps until.
+TEST(TerminalClock, TheMomentATickComesIsTheFirstThatReadsIt) {
+  const int64_t starts[] = {0, 12 * 3600 * second + 123456789, 86399 * second + 900000000};
+  for (int64_t since_midnight : starts) {
+    TerminalClock clock = start_terminal_clock(since_midnight, 7 * second);
+    uint64_t first = read_terminal_clock(clock, 7 * second).ticks;
+    for (uint64_t ticks = first + 1; ticks < first + 40; ++ticks) {
+      int64_t at = monotonic_ns_at_ticks(clock, ticks);
+      EXPECT_EQ(read_terminal_clock(clock, at).ticks, ticks) << since_midnight << " tick " << ticks;
+      EXPECT_EQ(read_terminal_clock(clock, at - 1).ticks, ticks - 1) << since_midnight << " tick " << ticks;
+    }
+    EXPECT_EQ(monotonic_ns_at_ticks(clock, first), 7 * second) << "a tick already come: the start";
+  }
+  // Three days on, where nanoseconds times input clocks would overflow 64 bits.
+  TerminalClock clock = start_terminal_clock(0, 0);
+  uint64_t later = 3 * uint64_t{ticks_per_day} + 5;
+  EXPECT_EQ(read_terminal_clock(clock, monotonic_ns_at_ticks(clock, later)).ticks, later);
+  EXPECT_EQ(read_terminal_clock(clock, monotonic_ns_at_ticks(clock, later)).days, 3u);
 }
 
 }  // namespace
