@@ -16,6 +16,7 @@
 #include "platform/host_text.h"
 #include "platform/out_of_memory.h"
 #include "program/information.h"
+#include "program/long_options.h"
 #include "program/program.h"
 #include "terminal/terminal_host.h"
 
@@ -23,11 +24,11 @@ namespace {
 
 // The command line as the program sees it: a value typed in UTF-8 that code page 437
 // can hold becomes those bytes; anything else stays the bytes it is.
-std::vector<std::string> dos_arguments(int argc, char** argv) {
+std::vector<std::string> dos_arguments(const std::vector<const char*>& argv) {
   std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) {
+  for (const char* given : argv) {
     std::string argument;
-    cvx::cp437_from_utf8(argv[i], &argument);
+    cvx::cp437_from_utf8(given, &argument);
     arguments.push_back(std::move(argument));
   }
   return arguments;
@@ -53,17 +54,26 @@ int main(int argc, char** argv) {
   int answered = cvx::answer_information_request(argc, argv);
   if (answered >= 0) return answered;
   cvx::take_operator_locale();
+  // The long options go before anything is opened, and the DOS command line is what
+  // is left.
+  std::vector<const char*> dos_command_line;
+  std::string complaint;
+  if (cvx::take_long_options(argc, argv, &cvx::run_settings(), &dos_command_line, &complaint) != 0) {
+    cvx::tell_command_line_refused(complaint);
+    return cvx::exit_usage;
+  }
   cvx::OutputText output_text;
   if (cvx::output_text_named(std::getenv("CVX_TEXT"), &output_text) != 0) {
     std::fputs("cvx: CVX_TEXT must be utf8 or cp437, or be unset\n", stderr);
     return cvx::exit_bad_environment;
   }
+  if (cvx::run_settings().charset) output_text = *cvx::run_settings().charset;
   if (!take_transcript_setting()) {
     std::fputs("cvx: CVX_TRANSCRIPT must be all, or be unset\n", stderr);
     return cvx::exit_bad_environment;
   }
   cvx::set_output_text(output_text);
-  std::vector<std::string> arguments = dos_arguments(argc, argv);
+  std::vector<std::string> arguments = dos_arguments(dos_command_line);
   std::vector<const char*> dos_argv;
   for (const std::string& argument : arguments) dos_argv.push_back(argument.c_str());
   dos_argv.push_back(nullptr);
@@ -79,7 +89,7 @@ int main(int argc, char** argv) {
       std::fputs(cvx::in_operator_charset("cvx: " + reason + "\n").c_str(), stderr);
     }
   }
-  int status = cvx::run_program(argc, dos_argv.data());
+  int status = cvx::run_program(static_cast<int>(arguments.size()), dos_argv.data());
   cvx::terminal_host_stop();
   return status;
 }

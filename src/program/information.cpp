@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/export_texts.h"
+#include "program/long_options.h"
 #include "program/program.h"
 #include "shell/texts.h"
 
@@ -51,6 +52,9 @@ std::string usage_text() {
          "EXPORT options:\n" +
          export_options_text() +
          "  (-THREADS and -USER are accepted and change nothing.)\n"
+         "\n"
+         "Long options (anywhere on the command line; --name=VALUE or --name VALUE):\n" +
+         long_options_help() +
          "\n"
          "Environment:\n"
          "  CV               the directory of CONFIG.CV (default: the current directory)\n"

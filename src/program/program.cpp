@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include "export/export_command.h"
+#include "export/run_settings.h"
 #include "platform/ascii.h"
 #include "platform/operator_text.h"
 #include "screen/cells.h"
@@ -18,11 +19,6 @@ constexpr int notice2_wait = -10;
 constexpr int title_backdrop_attr = 7;
 constexpr int title_line_attr = 1;
 constexpr int title_bar_attr = 15;
-
-// The first two characters against "EX", ASCII letters folded; "E" alone does not match.
-bool is_export_word(const char* word) {
-  return ascii_upper(word[0]) == 'E' && ascii_upper(word[1]) == 'X';
-}
 
 int export_status(ExportOutcome outcome) {
   switch (outcome) {
@@ -50,6 +46,8 @@ int dispatch(int argc, const char* const* argv) {
 
 }  // namespace
 
+bool is_export_word(const char* word) { return ascii_upper(word[0]) == 'E' && ascii_upper(word[1]) == 'X'; }
+
 int run_program(int argc, const char* const* argv) {
   Window* screen = nullptr;
   int opened = open_window(&screen, 1, 1, screen_columns(), screen_rows(), nullptr);
@@ -61,8 +59,10 @@ int run_program(int argc, const char* const* argv) {
   }
 
   draw_title_screen(title_backdrop_attr, title_line_attr, title_bar_attr, product_line, maker_notice);
-  show_message_box(box_frame_attr, box_text_attr, notice1_count, notice1_lines, notice1_wait, OperatorTextKind::notice);
-  show_message_box(box_frame_attr, box_text_attr, notice2_count, notice2_lines, notice2_wait, OperatorTextKind::notice);
+  if (!run_settings().no_notices) {
+    show_message_box(box_frame_attr, box_text_attr, notice1_count, notice1_lines, notice1_wait, OperatorTextKind::notice);
+    show_message_box(box_frame_attr, box_text_attr, notice2_count, notice2_lines, notice2_wait, OperatorTextKind::notice);
+  }
   int status = dispatch(argc, argv);
 
   close_message_base();

@@ -20,6 +20,10 @@ static_assert(exit_out_of_memory == exit_error_shown);
 // as the 8 bits a DOS exit status holds.
 constexpr int exit_no_screen = 255;
 
+// The command word selects EXPORT: its first two characters are "EX", ASCII letters
+// folded; "E" alone does not match.
+bool is_export_word(const char* word);
+
 // argv[0] is the program's name, argv[1] the command word. Returns the exit status.
 int run_program(int argc, const char* const* argv);
 

@@ -1,0 +1,31 @@
+// What the long options (--format, --charset, --domain...) asked for: one program-wide
+// record that the program layer fills from the command line before the dispatch, and
+// that the export and the program read. No DOS option touches it.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/dos_file.h"
+
+namespace cvx {
+
+// The form of the export's output files.
+enum class ExportFormat { text, mbox, jsonl };
+
+struct RunSettings {
+  ExportFormat format = ExportFormat::text;
+  // --charset: the text export's charset, over CVX_TEXT; none: CVX_TEXT decides.
+  std::optional<OutputText> charset;
+  // --domain: the domain of the addresses and message IDs of mbox; empty: one made
+  // from the message-base directory.
+  std::string domain;
+  bool no_notices = false;  // the two start-up notices are skipped
+};
+
+RunSettings& run_settings();
+// As when the program starts: no long option given.
+void reset_run_settings();
+
+const char* export_format_name(ExportFormat format);
+
+}  // namespace cvx

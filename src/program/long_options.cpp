@@ -1,0 +1,180 @@
+#include "program/long_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host_text.h"
+#include "program/program.h"
+
+namespace cvx {
+namespace {
+
+std::string take_format(const char* value, RunSettings* settings) {
+  for (ExportFormat format : {ExportFormat::text, ExportFormat::mbox, ExportFormat::jsonl}) {
+    if (std::strcmp(value, export_format_name(format)) == 0) {
+      settings->format = format;
+      return "";
+    }
+  }
+  return "--format must be text, mbox or jsonl";
+}
+
+std::string take_charset(const char* value, RunSettings* settings) {
+  if (std::strcmp(value, "cp437") == 0) {
+    settings->charset = OutputText::cp437;
+  } else if (std::strcmp(value, "utf8") == 0) {
+    settings->charset = OutputText::utf8;
+  } else {
+    return "--charset must be cp437 or utf8";
+  }
+  return "";
+}
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Labels of 1 to 63 letters, digits and inner hyphens, joined by single dots; at
+// most 253 characters in all, as DNS allows.
+bool is_domain_name(const char* name) {
+  std::size_t length = std::strlen(name);
+  if (length == 0 || length > 253) return false;
+  const char* label = name;
+  while (true) {
+    const char* end = label;
+    while (*end && *end != '.') {
+      if (!is_ascii_alnum(*end) && *end != '-') return false;
+      ++end;
+    }
+    std::size_t size = static_cast<std::size_t>(end - label);
+    if (size == 0 || size > 63 || label[0] == '-' || end[-1] == '-') return false;
+    if (*end == '\0') return true;
+    label = end + 1;
+  }
+}
+
+std::string take_domain(const char* value, RunSettings* settings) {
+  if (!is_domain_name(value)) {
+    return "--domain must be labels of 1 to 63 letters, digits and inner hyphens, joined by single dots";
+  }
+  settings->domain = value;
+  return "";
+}
+
+std::string take_no_notices(const char*, RunSettings* settings) {
+  settings->no_notices = true;
+  return "";
+}
+
+std::string take_information(const char*, RunSettings*) { return ""; }
+
+// "'--lsit'": an argument quoted as a line may show it, control bytes as \xNN.
+std::string quoted(const std::string& argument) { return "'" + visible_host_text(argument) + "'"; }
+
+std::string refused_format_and_charset(const RunSettings& settings) {
+  if (settings.format != ExportFormat::text && settings.charset == OutputText::cp437) {
+    return std::string("--charset=cp437 cannot be used with --format=") + export_format_name(settings.format) +
+           ", which is always UTF-8";
+  }
+  // The writers of the archive formats are not in this build yet: refused rather
+  // than a text file written under another format's name.
+  if (settings.format != ExportFormat::text) {
+    return std::string("--format=") + export_format_name(settings.format) + " is not available in this build";
+  }
+  return "";
+}
+
+}  // namespace
+
+const LongOption long_options[] = {
+    {"format", "FORMAT", OptionPlace::export_only,
+     "text (the default, the DOS program's files), mbox or jsonl",
+     take_format},
+    {"charset", "CHARSET", OptionPlace::export_only,
+     "cp437 or utf8: the text files' charset (over CVX_TEXT)",
+     take_charset},
+    {"domain", "NAME", OptionPlace::export_only, "the domain of mbox addresses and message IDs", take_domain},
+    {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices", take_no_notices},
+    {"help", nullptr, OptionPlace::information, "write this help and end", take_information},
+    {"version", nullptr, OptionPlace::information, "write the version and end (as the first argument)",
+     take_information},
+};
+const int long_option_count = static_cast<int>(sizeof long_options / sizeof long_options[0]);
+
+const LongOption* find_long_option(const std::string& name) {
+  for (const LongOption& option : long_options) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+int take_long_options(int argc, const char* const* argv, RunSettings* settings, std::vector<const char*>* rest,
+                      std::string* complaint) {
+  rest->clear();
+  const LongOption* export_option = nullptr;  // the last one given
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (i == 0 || std::strncmp(argument, "--", 2) != 0) {
+      rest->push_back(argument);
+      continue;
+    }
+    const char* equals = std::strchr(argument, '=');
+    std::string name = equals ? std::string(argument + 2, equals) : std::string(argument + 2);
+    const LongOption* option = name.empty() ? nullptr : find_long_option(name);
+    if (!option) {
+      *complaint = "unrecognized option " + quoted(argument);
+      return -1;
+    }
+    const char* value = nullptr;
+    if (option->value_name) {
+      if (equals) {
+        value = equals + 1;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        *complaint = "option " + quoted("--" + name) + " requires an argument";
+        return -1;
+      }
+    } else if (equals) {
+      *complaint = "option " + quoted("--" + name) + " doesn't allow an argument";
+      return -1;
+    }
+    if (option->place == OptionPlace::information) {
+      // Answered before this when it comes where it counts (information.h).
+      *complaint = "--" + name + " is taken only as the first argument: cvx --" + name;
+      return -1;
+    }
+    *complaint = option->take(value, settings);
+    if (!complaint->empty()) return -1;
+    if (option->place == OptionPlace::export_only) export_option = option;
+  }
+  if (export_option && (rest->size() < 2 || !is_export_word((*rest)[1]))) {
+    *complaint = std::string("--") + export_option->name + " is an option of EXPORT: cvx EXPORT ... --" +
+                 export_option->name + (export_option->value_name ? std::string("=") + export_option->value_name : "");
+    return -1;
+  }
+  *complaint = refused_format_and_charset(*settings);
+  return complaint->empty() ? 0 : -1;
+}
+
+void tell_command_line_refused(const std::string& complaint) {
+  std::string lines = "cvx: " + complaint + "\nTry 'cvx --help' for more information.\n";
+  std::fputs(in_operator_charset(lines).c_str(), stderr);
+  std::fflush(stderr);
+}
+
+std::string long_options_help() {
+  constexpr std::size_t help_column = 22;
+  std::string text;
+  for (const LongOption& option : long_options) {
+    std::string left = std::string("  --") + option.name;
+    if (option.value_name) left += std::string("=") + option.value_name;
+    left += left.size() + 2 <= help_column ? std::string(help_column - left.size(), ' ') : "\n" + std::string(help_column, ' ');
+    std::string help = option.help;
+    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, help_column, ' ');
+    }
+    text += left + help + "\n";
+  }
+  return text;
+}
+
+}  // namespace cvx
