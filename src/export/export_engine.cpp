@@ -98,10 +98,11 @@ int give_up(OutFile* out) {
 }
 
 // Creates the output file with the name as the operator spelled it and shows it in
-// upper case, as DOS names it; nullptr after the error box (board 0: the single file). The name shown is made
-// first, so that no file is emptied for a run that then has no memory to go on.
+// upper case, as DOS names it, one cell per character; nullptr after the error box
+// (board 0: the single file). The name shown is made first, so that no file is
+// emptied for a run that then has no memory to go on.
 OutFile* create_output(const std::string& name, int board, NameListing* listing) {
-  std::string dos_name = upper_ascii(name);
+  std::string dos_name = dos_path_shown(upper_ascii(name));
   OutFile* out = out_create(name.c_str(), listing);
   if (!out) {
     show_create_error(board);

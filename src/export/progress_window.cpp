@@ -63,6 +63,23 @@ void show_progress_position(unsigned position, unsigned count) {
   put_text(value_column, number_row, value_attr, text);
 }
 
-void show_progress_output(const char* dos_name) { put_text(value_column, output_row, value_attr, dos_name); }
+void show_progress_output(const char* dos_name) {
+  // A DOS name never passed 79 characters, so its spill past the window's right edge
+  // ended on the next row. A longer host name is shown by its end, which tells the
+  // file apart, within the same cells.
+  constexpr std::size_t longest_shown = 79;
+  constexpr char elided[] = "...";
+  constexpr std::size_t elided_length = sizeof elided - 1;
+  std::size_t length = std::strlen(dos_name);
+  if (length <= longest_shown) {
+    put_text(value_column, output_row, value_attr, dos_name);
+    return;
+  }
+  char shown[longest_shown + 1];
+  std::memcpy(shown, elided, elided_length);
+  std::memcpy(shown + elided_length, dos_name + length - (longest_shown - elided_length),
+              longest_shown - elided_length + 1);
+  put_text(value_column, output_row, value_attr, shown);
+}
 
 }  // namespace cvx

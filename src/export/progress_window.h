@@ -14,6 +14,7 @@ void close_progress_window();
 
 void show_progress_board(int board, const BoardRecord& record);  // rows 11 and 10
 void show_progress_position(unsigned position, unsigned count);  // row 13
-void show_progress_output(const char* dos_name);                 // row 15
+// Row 15: the name, one cell per byte; one of more than 79 as "..." and its last 76.
+void show_progress_output(const char* dos_name);
 
 }  // namespace cvx

@@ -130,9 +130,26 @@ int match_component(const std::string& directory, const std::string& dos_name, P
 
 }  // namespace
 
-std::string host_name(const std::string& dos_name) {
+bool is_host_text_name(const std::string& dos_name) {
   std::string ignored;
-  if (cp437_from_utf8(dos_name.c_str(), &ignored) == -1) return dos_name;
+  return cp437_from_utf8(dos_name.c_str(), &ignored) == -1;
+}
+
+std::string dos_path_shown(const std::string& dos_path) {
+  std::string shown;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t end = dos_path.find_first_of("\\/", at);
+    std::string name = dos_path.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    shown += is_host_text_name(name) ? cp437_shown_for(name.c_str()) : name;
+    if (end == std::string::npos) return shown;
+    shown += dos_path[end];
+    at = end + 1;
+  }
+}
+
+std::string host_name(const std::string& dos_name) {
+  if (is_host_text_name(dos_name)) return dos_name;
   std::string name;
   for (char c : dos_name) {
     const Utf8Form& form = utf8_form_of(static_cast<uint8_t>(c));

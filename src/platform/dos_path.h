@@ -38,6 +38,13 @@ int resolve_dos_path(const char* dos_path, PathUse use, std::string* host_path);
 // is ("€.txt", which no argument conversion could turn into code page 437) and names
 // its host file by those bytes.
 std::string host_name(const std::string& dos_name);
+// Whether host_name takes a DOS name's bytes as they are: UTF-8 text with a character
+// code page 437 lacks. Its characters are then UTF-8 sequences; in any other name each
+// byte is one character.
+bool is_host_text_name(const std::string& dos_name);
+// A DOS path as the screen shows it, one cell per character: each name of host text
+// through code page 437 ("?" for a character it lacks), every other name as its bytes.
+std::string dos_path_shown(const std::string& dos_path);
 // The upper case of a name, letters a to z only, as DOS spells it.
 std::string upper_ascii(const std::string& name);
 // Whether two names are the same when the letters a to z and A to Z are not told apart.

@@ -98,6 +98,11 @@ TEST_F(CharsetEndToEnd, OutputNamesWithAccentsAreUtf8HostNames) {
       {{"-OUT", "\x82t\x82.txt"}, "été.txt"},  // code page 437 bytes: the same file
       {{"-OUT", "€uro.txt"}, "€uro.txt"},      // outside code page 437: by its bytes
       {{"-M", "-OUT", "café.txt"}, "café001.txt"},
+      // Per-board names are cut by characters, a character code page 437 lacks
+      // counting as one, never inside one.
+      {{"-M", "-OUT", "ab€€€€.txt"}, "ab€€€€001.txt"},
+      {{"-M", "-OUT", "x.t€xt"}, "x001.t€x"},
+      {{"-M", "-OUT", "cafééé€.txt"}, "cafééé001.txt"},  // the cut took the only €
   };
   for (const Case& c : cases) {
     TempDir out;

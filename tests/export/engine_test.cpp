@@ -271,6 +271,15 @@ TEST_F(EngineTest, BoardFileNamesCarryTheBoardNumber) {
       {"DIR.X/VERYLONGNAME.DATA.TXT", 2, "DIR.X/VERYLO002.TXT"},
       {"EXPORT\\", 4, "EXPORT\\004"},
       {"NAME.", 6, "NAME006."},
+      // Code page 437 bytes are a character each.
+      {"\x82\x82\x82\x82\x82\x82\x82.\x82\x82\x82\x82", 8, "\x82\x82\x82\x82\x82\x82" "008.\x82\x82\x82"},
+      // A name given in UTF-8, with a character code page 437 lacks, is cut by its
+      // characters, and what is left without one goes back to code page 437.
+      {"ab€€€€.txt", 1, "ab€€€€001.txt"},
+      {"x.t€xt", 1, "x001.t€x"},
+      {"€€€€€€€€.€€€€€", 3, "€€€€€€003.€€€"},
+      {"abcdeé€.txt", 2, "abcde\x82" "002.txt"},
+      {"/srv/€/€té_de_plus.txt", 5, "/srv/€/€té_de005.txt"},
   };
   for (const auto& c : cases) {
     std::string name;
@@ -614,6 +623,62 @@ TEST_F(EngineTest, TheProgressWindowShowsItsLabelsAndPutsTheScreenBack) {
   EXPECT_EQ(test::attr_at(26, 13), 7);
   close_progress_window();
   EXPECT_EQ(test::screen_bytes(), before);
+}
+
+// The screen as it was, with the cells from (26, 15) on, in reading order, holding
+// this text in light grey: put_text runs on into the next row.
+std::string screen_with_value_at_output_row(const std::string& before, const std::string& text) {
+  std::string expected = before;
+  std::size_t first = (static_cast<std::size_t>(15 - 1) * 80 + (26 - 1)) * 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    expected[first + 2 * i] = text[i];
+    expected[first + 2 * i + 1] = 7;
+  }
+  return expected;
+}
+
+TEST_F(EngineTest, AnOutputNameOfMoreThan79CharactersIsShownByItsEnd) {
+  const std::string tail_of_76 = std::string(76 - 8, 'T') + "/ALL.TXT";
+  std::string dot_runs;
+  for (int i = 0; i < 900; ++i) dot_runs += "./";
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {std::string(79, 'N'), std::string(79, 'N')},  // as long as a DOS name could be: whole
+      {"X" + std::string(3, 'N') + tail_of_76, "..." + tail_of_76},
+      // Leading slashes and ./ runs make a long host name for a short path.
+      {std::string(1000, '/') + dot_runs + tail_of_76, "..." + tail_of_76},
+  };
+  for (const auto& c : cases) {
+    open_progress_window();
+    std::string before = test::screen_bytes();
+    show_progress_output(c.name.c_str());
+    EXPECT_EQ(test::screen_bytes(), screen_with_value_at_output_row(before, c.shown)) << c.name.size();
+    EXPECT_EQ(test::char_at(75, 17), 0xBE) << "the window's frame stays";
+    close_progress_window();
+  }
+}
+
+TEST_F(EngineTest, TheOutputNameIsShownInUpperCaseOneCellPerCharacter) {
+  add(1, 1);
+  select({1});
+  const struct {
+    std::string name;   // after the output directory
+    std::string shown;  // after the output directory in upper case
+  } cases[] = {
+      {"all.txt", "ALL.TXT"},
+      {"\x82t\x82.txt", "\x82T\x82.TXT"},         // code page 437 bytes
+      {"€uro-été.txt", "?URO-\x82T\x82.TXT"},       // a character code page 437 lacks
+  };
+  for (const auto& c : cases) {
+    criteria.output_name = out_dir / c.name;
+    ASSERT_EQ(run(), 0) << c.name;
+    std::string shown = upper_ascii(out_dir.path) + "/" + c.shown;
+    EXPECT_EQ(test::row_text(15, 26, static_cast<int>(shown.size()) + 1), shown + " ") << c.name;
+    test::close_test_base();
+    FreshPcTest::start_fresh();  // the criteria of the test stay
+  }
 }
 
 TEST_F(EngineTest, OnASmallScreenTheProgressWindowIsNotMadeAndNothingLandsOutside) {
