@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/headless_host.h"
 #include "platform/host_text.h"
 #include "platform/out_of_memory.h"
@@ -23,14 +24,11 @@
 namespace {
 
 // The command line as the program sees it: a value typed in UTF-8 that code page 437
-// can hold becomes those bytes; anything else stays the bytes it is.
+// can hold becomes those bytes, and so does each such name of a path that holds
+// others (dos_path.h); anything else stays the bytes it is.
 std::vector<std::string> dos_arguments(const std::vector<const char*>& argv) {
   std::vector<std::string> arguments;
-  for (const char* given : argv) {
-    std::string argument;
-    cvx::cp437_from_utf8(given, &argument);
-    arguments.push_back(std::move(argument));
-  }
+  for (const char* given : argv) arguments.push_back(cvx::dos_form_of_value(given));
   return arguments;
 }
 

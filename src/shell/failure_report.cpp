@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
-#include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/host_text.h"
 
 namespace cvx {
@@ -11,7 +11,7 @@ namespace cvx {
 const char out_of_memory_error_line[] = "out of memory";
 
 std::string failure_paths(const FileFailure& failure) {
-  std::string text = cp437_to_utf8(failure.dos_path.c_str());
+  std::string text = dos_path_in_utf8(failure.dos_path);
   if (!failure.host_path.empty() && failure.host_path != text) {
     text += " (" + visible_host_text(failure.host_path) + ")";
   }

@@ -115,6 +115,34 @@ TEST_F(CharsetEndToEnd, OutputNamesWithAccentsAreUtf8HostNames) {
   }
 }
 
+// In a path that holds a character code page 437 lacks, every other name is still
+// the name typed: each name is its own host text or code page 437.
+TEST_F(CharsetEndToEnd, EachNameOfAnOutputPathIsTheNameTyped) {
+  struct Case {
+    const char* directory;  // made first
+    std::vector<std::string> options;
+    const char* host_names;  // in that directory afterwards
+  } cases[] = {
+      {"€", {"-OUT", "€/été.txt"}, "été.txt"},
+      {"été", {"-OUT", "été/€.txt"}, "€.txt"},
+      {"€", {"-M", "-OUT", "€/cafééé€.txt"}, "cafééé001.txt"},
+  };
+  for (const Case& c : cases) {
+    TempDir out;
+    test::make_dir(out / c.directory);
+    std::vector<std::string> options = {"-B", "1"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    options.back() = out.path + "/" + options.back();
+    RunResult r = run(options);
+    EXPECT_EQ(r.status, 0) << options.back() << r.err;
+    EXPECT_EQ(list_dir(out / c.directory), c.host_names) << options.back();
+  }
+  RunResult r = run({"-B", "1", "-OUT", "€nowhere/été.txt"}, {{"CVX_TRANSCRIPT", "all"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, notices() + test::error_box("Unable To Create Output File") +
+                       test::report("cannot create the output file €nowhere/été.txt: No such file or directory"));
+}
+
 // CONFIG.CV names the message-base directory C:\Café in code page 437; the directory
 // is found whether it was unpacked on Unix (UTF-8) or copied from DOS byte for byte.
 TEST_F(CharsetEndToEnd, AnInstallationPathInCodePage437IsFoundInUtf8AndAsItsBytes) {

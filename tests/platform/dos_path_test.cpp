@@ -170,6 +170,30 @@ TEST(ChooseSpelling, GivenThenUpperCaseThenTheOnlyMatch) {
   EXPECT_EQ(upper_ascii("c:\\Caf\x82.txt"), "C:\\CAF\x82.TXT");
 }
 
+// Each name of a path by its own character set, there and back: a value typed in
+// UTF-8, its DOS form, the host names that form resolves to, the screen's form.
+TEST(DosNames, EachNameOfAPathIsCodePage437WhereTheCodePageHoldsIt) {
+  struct Case {
+    const char* typed;
+    const char* dos;
+    const char* shown;  // on the screen, one cell per character
+  } cases[] = {
+      {"été\\x.txt", "\x82t\x82\\x.txt", "\x82t\x82\\x.txt"},
+      {"€/été.txt", "€/\x82t\x82.txt", "?/\x82t\x82.txt"},
+      {"C:\\été\\€uro-é", "C:\\\x82t\x82\\€uro-é", "C:\\\x82t\x82\\?uro-\x82"},
+      {"café €", "café €", "caf\x82 ?"},  // one name: a pattern, say, keeps its bytes
+      {"M\x81ller/€", "M\x81ller/€", "M\x81ller/?"},  // not UTF-8: the bytes as given
+  };
+  for (const Case& c : cases) {
+    std::string dos = dos_form_of_value(c.typed);
+    EXPECT_EQ(dos, c.dos) << c.typed;
+    EXPECT_EQ(dos_path_shown(dos), c.shown) << c.typed;
+    if (std::string(c.typed).find('\x81') == std::string::npos) {
+      EXPECT_EQ(dos_path_in_utf8(dos), c.typed) << "each name given back as typed";
+    }
+  }
+}
+
 TEST_F(DosPathTest, DrivesMapToTheirVariableAndUnmappedDrivesCannotBeUsed) {
   ScopedEnv c("CVX_DRIVE_C", dir.path.c_str());
   std::string with_slash = dir.path + "/";
