@@ -1,5 +1,5 @@
 // Picks the host and runs the program: the terminal host when an operator sits at a
-// terminal (standard input and output both one, at least 80 x 25), the headless host
+// terminal (standard input and output both one, at least 80 x 20), the headless host
 // otherwise, where the boxes that report errors or help go to standard error instead
 // (every box with CVX_TRANSCRIPT=all). --help and --version come before all that.
 #include <unistd.h>

@@ -6,7 +6,7 @@
 
 namespace cvx {
 
-// Sets the model's geometry from the terminal (at least 80 x 25, at most 132 x 60;
+// Sets the model's geometry from the terminal (at least 80 x 20, at most 132 x 60;
 // always the colour adapter, shown without colour under NO_COLOR or on a terminal
 // without colours) and installs the host. 0, or -1 with a one-line reason when the
 // terminal cannot be driven; nothing has changed then.

@@ -164,6 +164,11 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
   // when it finds no memory), the shell's modes come back.
   arm_terminal_signals(shell_modes, shell_modes, "", "");
   s = ScreenState{};
+  // The size is the terminal's own, as the system says it: LINES and COLUMNS in the
+  // environment would lay out a screen the terminal does not have. use_env alone
+  // would take terminfo's size instead.
+  use_env(FALSE);
+  use_tioctl(TRUE);
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     remove_terminal_signals();

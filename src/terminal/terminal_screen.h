@@ -11,8 +11,12 @@ struct TerminalGeometry {
   int rows = 25;
 };
 
-// The smallest terminal the full screen is laid out for.
-constexpr int full_screen_columns = 80, full_screen_rows = 25;
+// The smallest terminal that holds every box of the program and the progress window
+// with their shadows: the general help is 74 x 19 and its shadow takes a row more;
+// the progress window with its shadow reaches column 77 and row 18. The columns are
+// an 80-column text mode's: the boxes alone would do with 77, but no PC text mode
+// lay between 40 and 80 columns.
+constexpr int full_screen_columns = 80, full_screen_rows = 20;
 
 // Starts curses on standard input and output and sets up the alternate screen.
 // 0, or -1 with a one-line reason why the terminal cannot be driven (for "cvx: ").

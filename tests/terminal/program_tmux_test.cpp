@@ -1,10 +1,11 @@
-// The built program in a real terminal: tmux at 80 x 25, the screen read back with
+// The built program in a real terminal: tmux at 80 x 25 (or smaller), the screen read back with
 // capture-pane and the keys pressed with send-keys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/latin1_locale.h"
 #include "support/run_binary.h"
@@ -59,6 +60,45 @@ std::string first_glyphs(const std::string& text, int n) {
     while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
   }
   return text.substr(0, at);
+}
+
+// A screen as rows of glyphs.
+std::vector<std::vector<std::string>> glyph_rows(const std::string& screen) {
+  std::vector<std::vector<std::string>> rows(1);
+  for (std::size_t at = 0; at < screen.size();) {
+    if (screen[at] == '\n') {
+      rows.emplace_back();
+      ++at;
+      continue;
+    }
+    std::size_t next = at + 1;
+    while (next < screen.size() && (static_cast<unsigned char>(screen[next]) & 0xC0) == 0x80) ++next;
+    rows.back().push_back(screen.substr(at, next - at));
+    at = next;
+  }
+  return rows;
+}
+
+// The first frame of the program's boxes on the screen (corners ╒ ╕ ╘ ╛, sides │),
+// found whole: its rows (1-based) and its right column, or bottom 0.
+struct Frame {
+  int top = 0, bottom = 0, right = 0;
+};
+Frame whole_frame(const std::string& screen) {
+  auto rows = glyph_rows(screen);
+  auto at = [&rows](std::size_t r, std::size_t c) { return r < rows.size() && c < rows[r].size() ? rows[r][c] : ""; };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t left = 0; left < rows[r].size(); ++left) {
+      if (at(r, left) != "╒") continue;
+      std::size_t right = left + 1;
+      while (right < rows[r].size() && at(r, right) != "╕") ++right;
+      std::size_t bottom = r + 1;
+      while (bottom < rows.size() && at(bottom, left) == "│" && at(bottom, right) == "│") ++bottom;
+      if (at(bottom, left) != "╘" || at(bottom, right) != "╛") return {};
+      return {static_cast<int>(r) + 1, static_cast<int>(bottom) + 1, static_cast<int>(right) + 1};
+    }
+  }
+  return {};
 }
 
 class ProgramInTmux : public testing::Test {
@@ -183,13 +223,61 @@ TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBoxAndLeavesItsLine) 
   EXPECT_EQ(screen_row(screen, 3), "EXIT:1 MODES:SAME") << screen;
 }
 
-// Below 80 x 25 the boxes do not fit: the run goes the headless way and says why.
+// From 80 x 20 every screen is whole: the title screen's bar on the last row, and each
+// box and the progress window with the row of its shadow below it and the two
+// columns beside it.
+TEST_F(ProgramInTmux, FromEightyByTwentyEveryScreenIsWhole) {
+  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+  test::make_dir(dir.path + "/OUT");
+  ASSERT_EQ(mkfifo((dir.path + "/OUT/MESSAG002.TXT").c_str(), 0600), 0);
+  const std::string cv = dir.path + "/bbs";
+  const struct {
+    const char* name;
+    std::string arguments;
+    const char* shown;
+    const char* key;  // what ends it, after the screen was looked at
+    int height;
+  } screens[] = {
+      {"notice 1", "", "Public Beta Release", "Space", 17},
+      {"notice 2", "", "*NOTICE*", "Space", 17},
+      {"general help", "", "Help Information", "Space", 19},
+      {"progress window", "EXPORT -MULTIPLE -B '1;2' -OUT 'out\\messages.txt'", "Exporting Messages", "C-c", 10},
+      {"success box", "EXPORT -B '*' -OUT all.txt", "Message Export Successful.", "Space", 5},
+  };
+  for (int rows : {24, 20}) {
+    std::string arguments = "-";
+    for (const auto& s : screens) {
+      SCOPED_TRACE(std::string(s.name) + " on 80 x " + std::to_string(rows));
+      if (s.arguments != arguments) {
+        arguments = s.arguments;
+        test::tmux_stop(&session);
+        ASSERT_TRUE(test::tmux_start(&session, dir.path, in_dir_with_cv(cv, arguments), 80, rows));
+        // Past the notices when they are not what is looked at.
+        if (!arguments.empty()) {
+          std::string screen;
+          ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
+        }
+      }
+      std::string screen;
+      ASSERT_TRUE(tmux_wait_for(session, s.shown, &screen)) << screen;
+      EXPECT_EQ(screen_row(screen, rows).substr(0, 28), "  Corvane Message Tools 0.61") << screen;
+      Frame frame = whole_frame(screen);
+      EXPECT_EQ(frame.bottom - frame.top + 1, s.height) << screen;
+      EXPECT_LE(frame.bottom + 1, rows) << screen;
+      EXPECT_LE(frame.right + 2, 80) << screen;
+      tmux_keys(session, {s.key});
+    }
+    expect_shell_screen_back("0");
+  }
+}
+
+// Below 80 x 20 the boxes do not fit: the run goes the headless way and says why.
 TEST_F(ProgramInTmux, ATerminalSmallerThanTheFullScreenRunsWithoutIt) {
   test::tmux_stop(&session);
-  ASSERT_TRUE(test::tmux_start(&session, dir.path, in_dir_with_cv("nw", "EXPORT -B 1"), 60, 20));
+  ASSERT_TRUE(test::tmux_start(&session, dir.path, in_dir_with_cv("nw", "EXPORT -B 1"), 80, 19));
   std::string screen;
   ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
-  EXPECT_EQ(screen_row(screen, 2), "cvx: the terminal is 60x20; the full screen needs 80x25") << screen;
+  EXPECT_EQ(screen_row(screen, 2), "cvx: the terminal is 80x19; the full screen needs 80x20") << screen;
   EXPECT_EQ(screen_row(screen, 3), "FILE ERROR") << screen;
   EXPECT_NE(screen.find("nw\\CONFIG.CV\ncvx: cannot open nw\\CONFIG.CV"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\nEXIT:1 MODES:SAME"), std::string::npos) << screen;

@@ -345,25 +345,39 @@ TEST_F(TerminalPty, AnUndrivableTerminalGivesAReason) {
   }
 }
 
+// The geometry is the terminal's own size, as the system gives it: from 80 x 20, which
+// holds every box with its shadow, a PC text mode of that many rows (with the enhanced
+// BIOS's row byte), up to the largest text mode. LINES and COLUMNS do not change it.
 TEST_F(TerminalPty, TheModelTakesItsGeometryFromTheTerminalAtStart) {
   const struct {
     PtyOptions terminal;
-    const char* geometry;  // or why the terminal is not taken
+    bool size_in_environment;  // LINES=100 COLUMNS=300
+    const char* geometry;      // or why the terminal is not taken
   } cases[] = {
-      {{"xterm-256color", 80, 25, false}, "80x25 crt 3D4 video B800 bios 4249"},
-      {{"xterm-256color", 100, 30, false}, "100x30 crt 3D4 video B800 bios 4249"},
-      {{"xterm-256color", 200, 70, false}, "132x60 crt 3D4 video B800 bios 4249"},  // the largest text mode
-      {{"xterm-256color", 80, 25, true}, "80x25 crt 3D4 video B800 bios 4249"},     // NO_COLOR: colours not shown
-      {{"vt100", 80, 25, false}, "80x25 crt 3D4 video B800 bios 4249"},             // no colours
-      {{"xterm-256color", 79, 25, false}, "the terminal is 79x25; the full screen needs 80x25"},
-      {{"xterm-256color", 80, 24, false}, "the terminal is 80x24; the full screen needs 80x25"},
-      {{"vt100", 30, 10, false}, "the terminal is 30x10; the full screen needs 80x25"},
+      {{"xterm-256color", 80, 25, false}, false, "80x25 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 80, 24, false}, false, "80x24 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 80, 20, false}, false, "80x20 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 100, 30, false}, false, "100x30 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 200, 70, false}, false, "132x60 crt 3D4 video B800 bios 4249"},  // the largest text mode
+      {{"xterm-256color", 80, 25, true}, false, "80x25 crt 3D4 video B800 bios 4249"},     // NO_COLOR: colours not shown
+      {{"vt100", 80, 24, false}, false, "80x24 crt 3D4 video B800 bios 4249"},             // no colours
+      {{"xterm-256color", 80, 25, false}, true, "80x25 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 90, 22, false}, true, "90x22 crt 3D4 video B800 bios 4249"},
+      {{"xterm-256color", 79, 25, false}, false, "the terminal is 79x25; the full screen needs 80x20"},
+      {{"xterm-256color", 80, 19, false}, false, "the terminal is 80x19; the full screen needs 80x20"},
+      {{"xterm-256color", 80, 19, false}, true, "the terminal is 80x19; the full screen needs 80x20"},
+      {{"vt100", 30, 10, false}, false, "the terminal is 30x10; the full screen needs 80x20"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.geometry);
+    SCOPED_TRACE(std::string(c.geometry) + (c.size_in_environment ? " with LINES and COLUMNS" : ""));
     PtyChild run;
-    ASSERT_TRUE(test::pty_start(&run, c.terminal, [] {
+    bool size_in_environment = c.size_in_environment;
+    ASSERT_TRUE(test::pty_start(&run, c.terminal, [size_in_environment] {
       headless_reset();
+      if (size_in_environment) {
+        setenv("LINES", "100", 1);
+        setenv("COLUMNS", "300", 1);
+      }
       std::string reason;
       if (terminal_host_start(&reason) != 0) {
         test::child_report(reason);
