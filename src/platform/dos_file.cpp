@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,12 +49,18 @@ ssize_t read_at(int fd, unsigned char* into, std::size_t n, int64_t offset) {
   }
 }
 
-// false with errno set when a write fails.
+// false with errno set when a write fails. Standard output is written as it was
+// handed over, which may be non-blocking: a full pipe is then waited on, as a
+// blocking write would wait.
 bool write_all(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     ssize_t put = ::write(fd, data, n);
     if (put < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd writable{fd, POLLOUT, 0};
+        if (::poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       return false;
     }
     data += put;

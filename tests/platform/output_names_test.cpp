@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/dos_file.h"
 #include "platform/files_read.h"
@@ -86,27 +88,71 @@ TEST_F(OutputNamesTest, StandardOutputIsWrittenAsTheShellOpenedIt) {
     int fd = ::open((dir / "LOG").c_str(), c.flags);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, c.position, SEEK_SET), c.position);
+    // Nothing is reported while descriptor 1 is the log.
+    bool created = false;
+    int closed = -1;
+    bool still_open = false;
     {
       StandardOutputOn redirected(fd);
-      OutFile* f = out_create(c.name);
-      ASSERT_NE(f, nullptr) << c.name << ": " << reason_of_last_failure();
-      out_puts(f, "export\n");
-      EXPECT_EQ(out_close(f), 0);
-      EXPECT_NE(::fcntl(STDOUT_FILENO, F_GETFD), -1) << "descriptor 1 closed with the output file";
+      if (OutFile* f = out_create(c.name)) {
+        created = true;
+        out_puts(f, "export\n");
+        closed = out_close(f);
+      }
+      still_open = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
     }
+    ASSERT_TRUE(created) << c.name << ": " << reason_of_last_failure();
+    EXPECT_EQ(closed, 0) << c.name;
+    EXPECT_TRUE(still_open) << "descriptor 1 closed with the output file";
     EXPECT_EQ(read_file(dir / "LOG"), c.expected) << c.name;
   }
+}
+
+// Some callers hand over a non-blocking pipe; it is shared, not opened again, so a
+// full pipe must be waited on rather than taken for a failed write.
+TEST_F(OutputNamesTest, ANonBlockingStandardOutputGetsEverything) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  std::string got;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));  // slower than the writer
+    }
+    ::close(ends[0]);
+  });
+  const std::string line(79, 'x');
+  bool created = false;
+  FileFailure failure;
+  int closed = -1;
+  {
+    StandardOutputOn redirected(ends[1]);
+    if (OutFile* f = out_create("/dev/stdout")) {
+      created = true;
+      for (int i = 0; i < 4000; ++i) out_write_line(f, line.data(), line.size());  // far more than a pipe holds
+      closed = out_close(f, &failure);
+    }
+  }
+  reader.join();
+  ASSERT_TRUE(created) << reason_of_last_failure();
+  EXPECT_EQ(closed, 0) << std::strerror(failure.error);
+  EXPECT_EQ(got.size(), 4000u * 81);
 }
 
 TEST_F(OutputNamesTest, StandardOutputOnAFileOfTheBaseIsRefused) {
   write_file(dir / "MSGTXT.BBS", "text blocks");
   InFile* base_file = in_open((dir / "MSGTXT.BBS").c_str());
   ASSERT_NE(base_file, nullptr);
+  OutFile* f = nullptr;
   {
     StandardOutputOn redirected(::open((dir / "MSGTXT.BBS").c_str(), O_WRONLY | O_APPEND));
-    EXPECT_EQ(out_create("/dev/stdout"), nullptr);
-    EXPECT_EQ(reason_of_last_failure(), "it is a file of the message base");
+    f = out_create("/dev/stdout");
   }
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(reason_of_last_failure(), "it is a file of the message base");
   in_close(base_file);
   EXPECT_EQ(read_file(dir / "MSGTXT.BBS"), "text blocks");
 }
