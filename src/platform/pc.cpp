@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/host.h"
 
@@ -53,6 +54,7 @@ constexpr PcState switched_on() {
   return state;
 }
 
+static_assert(std::is_trivially_copyable_v<PcState>, "pc_reset copies the state as bytes");
 constexpr PcState fresh_pc = switched_on();
 // Constant-initialised, so no static constructor anywhere sees it unset.
 constinit PcState pc = fresh_pc;
@@ -228,6 +230,8 @@ void pc_set_text_mode(uint16_t columns, uint16_t rows, bool colour, bool enhance
   if (enhanced_bios) bda_set8(bda::rows_minus_one, static_cast<uint8_t>(rows - 1));
 }
 
-void pc_reset() { pc = fresh_pc; }
+// Copied as bytes: assigned from the constant, the copy is spelt out by GCC as a
+// run of stores across the 32 KiB state, which took it 25 s to optimise at -O2.
+void pc_reset() { std::memcpy(&pc, &fresh_pc, sizeof pc); }
 
 }  // namespace cvx
