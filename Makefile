@@ -10,7 +10,7 @@ INSTALL_BUILD = build-install
 # Only what is worth reading: no "Entering directory" from the make below cmake.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test run install uninstall clean test-asan bench fuzz
+.PHONY: all build test test-unit run install uninstall clean test-asan bench fuzz
 
 all: build
 
@@ -20,6 +20,12 @@ build:
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The unit tests and the replay of the fuzz seeds alone: the quick loop, in seconds.
+test-unit:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target unit_tests
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
 run: build
 	@cmake --build $(BUILD) -j $(JOBS) --target mkbase
