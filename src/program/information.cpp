@@ -8,6 +8,7 @@
 #include "export/export_texts.h"
 #include "program/long_options.h"
 #include "program/program.h"
+#include "program/version.h"
 #include "shell/texts.h"
 
 namespace cvx {
@@ -73,8 +74,10 @@ std::string usage_text() {
          "See cvx(1).\n";
 }
 
+// The first line names the program and its version, as tools that read --version
+// expect, then the product it belongs to.
 std::string version_text() {
-  return std::string(product_line) + "\n" + maker_notice + "\n" +
+  return std::string("cvx ") + project_version + " (" + product_line + ")\n" + maker_notice + "\n" +
          "Licensed under the MIT License: see the LICENSE file that comes with CVX.\n";
 }
 

@@ -192,7 +192,8 @@ TEST_F(ShellEndToEnd, HelpAndVersionNeedNothing) {
     EXPECT_EQ(r.status, 0) << args.back();
     EXPECT_EQ(r.err, "") << args.back();
     if (args.back() == "--version") {
-      EXPECT_EQ(r.out.rfind("Corvane Message Tools 0.61\nCopyright (C) 2026 The CVX Developers\n", 0), 0u) << r.out;
+      EXPECT_EQ(r.out.rfind("cvx " CVX_VERSION " (Corvane Message Tools 0.61)\n"
+                            "Copyright (C) 2026 The CVX Developers\n", 0), 0u) << r.out;
       EXPECT_NE(r.out.find("MIT"), std::string::npos);
     } else {
       EXPECT_EQ(r.out.rfind("Usage: cvx EXPORT", 0), 0u) << r.out;
@@ -209,17 +210,17 @@ TEST_F(ShellEndToEnd, HelpAndVersionNeedNothing) {
   EXPECT_EQ(r.out, "");
 }
 
-// The manual page is formatted without a single warning and names the version the
-// program says it is.
+// The manual page as the build makes it for installing is formatted without a single
+// warning and names the version the program says it is.
 TEST(ManualPage, FormatsCleanlyAndCarriesTheVersion) {
-  const std::string page = CVX_SOURCE_DIR "/cvx.1";
+  const std::string page = CVX_BINARY_DIR "/cvx.1";
   RunResult r = run_binary("/usr/bin/groff", {"-man", "-ww", "-z", page});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string text = test::read_file(page);
   EXPECT_EQ(text.rfind(".TH CVX 1 \"", 0), 0u) << text.substr(0, 80);
-  EXPECT_NE(text.substr(0, text.find('\n')).find("\"Corvane Message Tools " CVX_VERSION "\""), std::string::npos)
-      << text.substr(0, 80);
+  EXPECT_NE(text.substr(0, text.find('\n')).find("\"cvx " CVX_VERSION "\""), std::string::npos) << text.substr(0, 80);
+  EXPECT_EQ(text.find("@PROJECT_VERSION@"), std::string::npos);
 }
 
 }  // namespace

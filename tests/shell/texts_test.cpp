@@ -18,9 +18,8 @@ std::size_t longest(const char* const* lines, int count) {
 }
 
 TEST(TextsTest, QuotedLinesStandAsTheyAre) {
+  // The program's own text, whatever the project's version (which --version gives).
   EXPECT_STREQ(product_line, "Corvane Message Tools 0.61");
-  // The version the build and the package carry is the one the screens show.
-  EXPECT_EQ(std::string(product_line), std::string("Corvane Message Tools ") + CVX_VERSION);
   struct Line {
     const char* const* table;
     int index;  // from 0
