@@ -13,7 +13,7 @@ namespace {
 constexpr int window_left = 6, window_top = 8, window_width = 70, window_height = 10;
 constexpr int frame_attr = 1, title_attr = 31, fill_attr = 15;
 
-// Labels end in column 24; each value starts two columns on, on its label's row.
+// Labels end in column 23; each value starts in column 26, on its label's row.
 constexpr Attribute label_attr = 15;
 constexpr Attribute value_attr = 7;
 constexpr int value_column = 26;
