@@ -1,10 +1,14 @@
 #include "export/export_command.h"
 
+#include "export/argument_warnings.h"
 #include "export/criteria.h"
 #include "export/export_engine.h"
 #include "export/export_options.h"
 #include "export/export_texts.h"
 #include "export/progress_window.h"
+#include "export/records.h"
+#include "export/warnings.h"
+#include "platform/host_text.h"
 #include "shell/message_box.h"
 
 namespace cvx {
@@ -20,14 +24,20 @@ ExportOutcome run_export_command(int argc, const char* const* argv) {
     return ExportOutcome::unusable_command;
   }
   ExportCriteria& criteria = export_criteria();
-  if (parse_export_arguments(argc, argv, &criteria) != 0) {
-    show_help_box(export_help_count, export_help_lines);
+  int unclaimed = 0;
+  if (parse_export_arguments(argc, argv, &criteria, &unclaimed) != 0) {
+    std::string word = visible_dos_text(argv[unclaimed]);
+    show_help_box(export_help_count, export_help_lines,
+                  operator_usage_lines("'" + word + "' is not the value of any option"));
     return ExportOutcome::unusable_command;
   }
   if (criteria.output_name.empty()) {
     show_error_box(no_output_name_text, "no output file given: name it with -OUT");
     return ExportOutcome::unusable_command;
   }
+  int last_board_record = board_record_count();
+  if (last_board_record < 0) last_board_record = board_count;
+  for (const std::string& warning : export_argument_warnings(argc, argv, criteria, last_board_record)) warn(warning);
   open_progress_window();
   int result = export_messages();
   close_progress_window();

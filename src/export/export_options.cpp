@@ -45,8 +45,6 @@ void store_upper(char* field, int size, const char* value) {
   field[i] = '\0';
 }
 
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The base a number's own form gives it: 0x hexadecimal, 0 octal, else decimal. Taken
 // here rather than from strtol's base 0, which newer C libraries let read 0b as binary.
 int number_base(const char* p) {
@@ -58,6 +56,8 @@ int number_base(const char* p) {
 }
 
 }  // namespace
+
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria) {
   const char* letters = argument + 1;
@@ -103,16 +103,20 @@ void apply_value(const char* value, PendingOption pending, ExportCriteria* crite
   }
 }
 
-void apply_board_list(const char* list, uint8_t* selected_boards) {
+void read_board_list(const char* list, const std::function<void(const BoardListItem&)>& take) {
   const char* p = list;
   while (*p) {
+    BoardListItem item;
     if (*p == '*') {
-      for (int n = 0; n < board_count; ++n) selected_boards[n] = 1;
-      ++p;
+      item.all = true;
+      item.start = p;
+      item.end = ++p;
+      take(item);
       continue;
     }
     char* end = nullptr;
-    long value = std::strtol(p, &end, number_base(p));
+    item.base = number_base(p);
+    long value = std::strtol(p, &end, item.base);
     if (end == p) {
       ++p;
       continue;
@@ -120,11 +124,25 @@ void apply_board_list(const char* list, uint8_t* selected_boards) {
     // The PC's long is 32 bits: a number beyond it reads as the nearest end.
     if (value > INT32_MAX) value = INT32_MAX;
     if (value < INT32_MIN) value = INT32_MIN;
-    auto board = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
-    if (board >= 1 && board <= board_count) selected_boards[board - 1] = 1;
+    item.start = p;
+    while (is_c_space(*item.start)) ++item.start;
+    item.end = end;
+    item.value = value;
+    item.board = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
+    take(item);
     p = end;
     if (*p) ++p;  // the separator, whatever it is; never past the end
   }
+}
+
+void apply_board_list(const char* list, uint8_t* selected_boards) {
+  read_board_list(list, [selected_boards](const BoardListItem& item) {
+    if (item.all) {
+      for (int n = 0; n < board_count; ++n) selected_boards[n] = 1;
+    } else if (item.board >= 1 && item.board <= board_count) {
+      selected_boards[item.board - 1] = 1;
+    }
+  });
 }
 
 int16_t read_decimal16(const char* text) {
@@ -139,7 +157,7 @@ int16_t read_decimal16(const char* text) {
   return static_cast<int16_t>(value);
 }
 
-int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria) {
+int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed) {
   PendingOption pending = PendingOption::none;
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
@@ -147,7 +165,10 @@ int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* cr
       pending = apply_option(argument, pending, criteria);
       continue;
     }
-    if (pending == PendingOption::none) return -1;
+    if (pending == PendingOption::none) {
+      if (unclaimed) *unclaimed = i;
+      return -1;
+    }
     apply_value(argument, pending, criteria);
     pending = PendingOption::none;
   }

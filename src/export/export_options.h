@@ -2,14 +2,16 @@
 // prefix rules, values for the option waiting for one, the board list and numbers.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "export/criteria.h"
 
 namespace cvx {
 
 // Takes every argument in order into the criteria. 0, or -1 at a value that no option
-// waits for (the rest is then not looked at). An option left waiting is dropped.
-int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria);
+// waits for (the rest is then not looked at), whose index *unclaimed gets. An option
+// left waiting is dropped.
+int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed = nullptr);
 
 // An argument beginning with "-": its effect on the criteria and the next state.
 PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria);
@@ -19,6 +21,20 @@ void apply_value(const char* value, PendingOption pending, ExportCriteria* crite
 // "*" selects every board; numbers in C's forms (decimal, 0 octal, 0x hexadecimal)
 // select board n for a low 16 bits of 1..200; any one character separates numbers.
 void apply_board_list(const char* list, uint8_t* selected_boards);
+
+// One item of a board list as it is read: "*", or a number and where it stands.
+struct BoardListItem {
+  bool all = false;             // "*"
+  const char* start = nullptr;  // the number's first character after blanks
+  const char* end = nullptr;    // the first character that did not continue it
+  long value = 0;               // as read, held to the PC's 32 bits
+  int base = 10;                // 8, 10 or 16, from the number's own form
+  int16_t board = 0;            // its low 16 bits, signed: a board when 1..200
+};
+// Reads the list item by item exactly as apply_board_list does.
+void read_board_list(const char* list, const std::function<void(const BoardListItem&)>& take);
+// The blanks a number may start with, as C's number readers skip them.
+bool is_c_space(char c);
 // Leading blanks, a sign, digits; the low 16 bits as a signed number; no digits: 0.
 int16_t read_decimal16(const char* text);
 

@@ -66,6 +66,14 @@ int read_msg_info(MsgInfo* info) {
   return 0;
 }
 
+int board_record_count() {
+  InFile* file = message_base().board_file;
+  int64_t size = file ? in_size(file) : -1;
+  if (size < 0) return -1;
+  int64_t records = size / board_record_bytes;
+  return records > board_count ? board_count : static_cast<int>(records);
+}
+
 void read_board_record(int board, BoardRecord* record) {
   uint8_t bytes[board_record_bytes];
   InFile* file = message_base().board_file;

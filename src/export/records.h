@@ -66,6 +66,8 @@ void decode_board_record(const uint8_t* bytes, BoardRecord* board);
 int read_msg_info(MsgInfo* info);
 // Board n's record; a record that cannot be read whole gives an empty name.
 void read_board_record(int board, BoardRecord* record);
+// The number of whole board records in the board file; -1 when its size cannot be told.
+int board_record_count();
 // The record at (number - 1) x 187; -1 when it cannot be read whole (number 0 and below included).
 int read_header(int16_t number, MsgHeader* header);
 // Where block n of MSGTXT.BBS lies.

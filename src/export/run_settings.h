@@ -20,6 +20,7 @@ struct RunSettings {
   // from the message-base directory.
   std::string domain;
   bool no_notices = false;  // the two start-up notices are skipped
+  bool quiet = false;       // no warnings
 };
 
 RunSettings& run_settings();

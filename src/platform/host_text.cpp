@@ -77,6 +77,18 @@ std::string visible_host_text(const std::string& host_text) {
   return shown;
 }
 
+std::string visible_dos_text(const std::string& cp437) {
+  std::string utf8;
+  for (char byte : cp437) {
+    if (static_cast<unsigned char>(byte) < 0x80) {
+      utf8 += byte;
+    } else {
+      append_cp437_as_utf8(utf8, static_cast<uint8_t>(byte));
+    }
+  }
+  return visible_host_text(utf8);
+}
+
 void take_operator_locale() { std::setlocale(LC_CTYPE, ""); }
 
 bool operator_charset_is_utf8() {

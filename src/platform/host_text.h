@@ -20,6 +20,10 @@ std::string cp437_shown_for(const char* host_text);
 // so that nothing from a name or the environment reaches the terminal raw.
 std::string visible_host_text(const std::string& host_text);
 
+// Code page 437 text (an argument as the program took it, a board name) the same way:
+// each byte above ASCII as its glyph, control bytes as \xNN.
+std::string visible_dos_text(const std::string& cp437);
+
 // The character set of the operator's locale (LC_ALL, LC_CTYPE, LANG) becomes the
 // program's, for text on standard error and the terminal.
 void take_operator_locale();

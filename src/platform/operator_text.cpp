@@ -11,6 +11,15 @@ void tell_operator_error_line(const char* error_line) {
   tell_operator({OperatorTextKind::error, 0, nullptr, error_line});
 }
 
+void tell_operator_warning(const std::string& text) {
+  std::string line = "warning: " + text;
+  tell_operator({OperatorTextKind::warning, 0, nullptr, line.c_str()});
+}
+
+std::string operator_usage_lines(const std::string& complaint) {
+  return complaint + "\nTry 'cvx --help' for more information.";
+}
+
 std::string operator_error_line(const char* error_line) { return std::string("cvx: ") + error_line + "\n"; }
 
 std::string operator_lines_as_text(int count, const char* const* lines) {

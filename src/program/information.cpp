@@ -52,7 +52,8 @@ std::string usage_text() {
          "\n"
          "EXPORT options:\n" +
          export_options_text() +
-         "  (-THREADS and -USER are accepted and change nothing.)\n"
+         "  (-THREADS and -USER are accepted and stored but change nothing, as in the DOS\n"
+         "  program.)\n"
          "\n"
          "Long options (anywhere on the command line; --name=VALUE or --name VALUE):\n" +
          long_options_help() +

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/host_text.h"
+#include "platform/operator_text.h"
 #include "program/program.h"
 
 namespace cvx {
@@ -64,6 +65,11 @@ std::string take_no_notices(const char*, RunSettings* settings) {
   return "";
 }
 
+std::string take_quiet(const char*, RunSettings* settings) {
+  settings->quiet = true;
+  return "";
+}
+
 std::string take_information(const char*, RunSettings*) { return ""; }
 
 // "'--lsit'": an argument quoted as a line may show it, control bytes as \xNN.
@@ -93,6 +99,7 @@ const LongOption long_options[] = {
      take_charset},
     {"domain", "NAME", OptionPlace::export_only, "the domain of mbox addresses and message IDs", take_domain},
     {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices", take_no_notices},
+    {"quiet", nullptr, OptionPlace::anywhere, "no warnings (errors are always told)", take_quiet},
     {"help", nullptr, OptionPlace::information, "write this help and end", take_information},
     {"version", nullptr, OptionPlace::information, "write the version and end (as the first argument)",
      take_information},
@@ -155,8 +162,23 @@ int take_long_options(int argc, const char* const* argv, RunSettings* settings, 
   return complaint->empty() ? 0 : -1;
 }
 
+std::vector<std::string> one_dash_warnings(int argc, const char* const* argv) {
+  std::vector<std::string> warnings;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] != '-' || argument[1] == '-') continue;
+    const char* equals = std::strchr(argument, '=');
+    std::string name = equals ? std::string(argument + 1, equals) : std::string(argument + 1);
+    const LongOption* option = find_long_option(name);
+    if (!option) continue;
+    std::string shown = visible_dos_text(argument);
+    warnings.push_back(shown + ": long options take two dashes: -" + shown);
+  }
+  return warnings;
+}
+
 void tell_command_line_refused(const std::string& complaint) {
-  std::string lines = "cvx: " + complaint + "\nTry 'cvx --help' for more information.\n";
+  std::string lines = operator_error_line(operator_usage_lines(complaint).c_str());
   std::fputs(in_operator_charset(lines).c_str(), stderr);
   std::fflush(stderr);
 }

@@ -39,6 +39,10 @@ const LongOption* find_long_option(const std::string& name);
 int take_long_options(int argc, const char* const* argv, RunSettings* settings, std::vector<const char*>* rest,
                       std::string* complaint);
 
+// The DOS arguments (argv[0] the program's name) that spell a long option with one
+// dash, such as -dry-run or -format=mbox: a warning's text for each.
+std::vector<std::string> one_dash_warnings(int argc, const char* const* argv);
+
 // The two lines that refuse a command line, on standard error in the locale's
 // charset: "cvx: " and the complaint, then where to read more.
 void tell_command_line_refused(const std::string& complaint);

@@ -2,6 +2,9 @@
 
 #include "export/export_command.h"
 #include "export/run_settings.h"
+#include "export/warnings.h"
+#include "platform/host_text.h"
+#include "program/long_options.h"
 #include "platform/ascii.h"
 #include "platform/operator_text.h"
 #include "screen/cells.h"
@@ -38,9 +41,11 @@ int dispatch(int argc, const char* const* argv) {
     show_help_box(general_help_count, general_help_lines);
     return exit_ok;
   }
+  for (const std::string& warning : one_dash_warnings(argc, argv)) warn(warning);
   if (load_configuration() != 0) return exit_error_shown;
   if (is_export_word(argv[1])) return export_status(run_export_command(argc - 2, argv + 2));
-  show_help_box(general_help_count, general_help_lines);
+  show_help_box(general_help_count, general_help_lines,
+                "'" + visible_dos_text(argv[1]) + "' is not a command; the command is EXPORT");
   return exit_usage;
 }
 

@@ -61,7 +61,10 @@ bool read_configuration(std::string* system_directory, std::string* message_base
   InFile* config = in_open(path.c_str());
   if (!config) {
     pc_free(record);
-    show_file_error_box(path, file_failure_line("cannot open", last_open_failure()));
+    std::string line = file_failure_line("cannot open", last_open_failure());
+    // Looked for in the current directory only because nothing said where.
+    if (!have_cv) line += " (set CV to the directory that holds CONFIG.CV)";
+    show_file_error_box(path, line);
     return false;
   }
   std::size_t got = in_read(config, record, config_layout::bytes);

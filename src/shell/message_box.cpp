@@ -144,6 +144,10 @@ void show_help_box(int count, const char* const* lines) {
   show_box(box_frame_attr, box_text_attr, count, lines, help_wait, OperatorTextKind::help, nullptr);
 }
 
+void show_help_box(int count, const char* const* lines, const std::string& usage_lines) {
+  show_box(box_frame_attr, box_text_attr, count, lines, help_wait, OperatorTextKind::help, usage_lines.c_str());
+}
+
 void show_error_box(const char* text, const std::string& error_line) {
   const char* lines[] = {"ERROR", "", text};
   show_box(box_frame_attr, box_text_attr, 3, lines, error_wait, OperatorTextKind::error, error_line.c_str());

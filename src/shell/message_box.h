@@ -23,6 +23,9 @@ void show_message_box(int frame_attr, int text_attr, int count, const char* cons
                       OperatorTextKind kind);
 // A help box: up to a minute, a key ends it.
 void show_help_box(int count, const char* const* lines);
+// The same for a command line that cannot be used, with the lines for standard error
+// that say what in it was wrong (operator_usage_lines).
+void show_help_box(int count, const char* const* lines, const std::string& usage_lines);
 // "ERROR", an empty line and the text, for at most five seconds, with the error's
 // line for standard error: what failed, in Unix form (shell/failure_report.h).
 void show_error_box(const char* text, const std::string& error_line);

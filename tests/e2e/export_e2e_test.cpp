@@ -195,6 +195,7 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
   struct Case {
     std::vector<std::string> options;
     std::vector<std::string> pieces;
+    std::string warning = "";  // what the command line earns: the export runs all the same
   } cases[] = {
       {{"-B", "1", "-K"}, {"basic/msg1_kludge.txt", "basic/msg3.txt", "basic/msg5.txt"}},
       {{"-B", "1;2", "-FROM", "lee"}, {"basic/msg3.txt"}},
@@ -202,8 +203,8 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
       {{"-B", "0x1", "-SUBJECT", "caf"}, {"basic/msg5.txt"}},
       {{"-B", "1", "-SUBJECT", "Hello, world"}, {}},  // longer than the subject: never
       {{"-B", "1,2", "-FIRST", "2", "-LAST", "5"}, {"basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt"}},
-      {{"-B", "2", "-FIRST", "100", "-LAST", "50"}, {}},
-      {{"-B", "3;300"}, {}},  // no messages, or no such board: an empty file
+      {{"-B", "2", "-FIRST", "100", "-LAST", "50"}, {}, "-FIRST 100 is above -LAST 50: nothing can match"},
+      {{"-B", "3;300"}, {}, "-B 300: there is no board 300 (boards are 1 to 200): ignored"},  // an empty file
       {{"-USER", "nobody", "-THREADS", "-B", "02"}, {"basic/msg2.txt", "basic/msg6.txt"}},
   };
   for (const Case& c : cases) {
@@ -212,7 +213,7 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
     options.push_back("OUT.TXT");
     RunResult r = run(options);
     EXPECT_EQ(r.status, 0) << options[1];
-    EXPECT_EQ(r.err, success) << options[1];
+    EXPECT_EQ(r.err, (c.warning.empty() ? "" : report("warning: " + c.warning)) + success) << options[1];
     EXPECT_EQ(out("OUT.TXT"), expected(c.pieces)) << options[1] << " " << options[2];
   }
 }
@@ -226,6 +227,9 @@ TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
     export_help = r.err;
     EXPECT_EQ(export_help.rfind("EXPORT Messages To Text File(s)\n", 0), 0u) << export_help;
   }
+  auto usage = [](const std::string& complaint) {
+    return report(complaint) + "Try 'cvx --help' for more information.\n";
+  };
   const std::string no_name = error_box("No Output Filename Specified") + report("no output file given: name it with -OUT");
   struct Case {
     std::vector<std::string> options;
@@ -234,8 +238,9 @@ TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
       {{"-B", "1"}, no_name},
       {{"-B", "1", "-OUT"}, no_name},
       {{"-B", "1", "-OUT", ""}, no_name},
-      {{"-T", "x", "-OUT", "X.TXT"}, export_help},
-      {{"1", "-OUT", "X.TXT"}, export_help},
+      {{"-T", "x", "-OUT", "X.TXT"}, export_help + usage("'x' is not the value of any option")},
+      {{"1", "-OUT", "X.TXT"}, export_help + usage("'1' is not the value of any option")},
+      {{"-B", "1", "fo.txt", "-OUT", "X.TXT"}, export_help + usage("'fo.txt' is not the value of any option")},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.options);

@@ -61,7 +61,8 @@ TEST_F(ShellEndToEnd, AMissingInstallationIsAFileErrorWhateverTheCommandWord) {
   // Without CV the current directory is tried.
   RunResult r = run({"EXPORT"}, nullptr);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, file_error_box("CONFIG.CV") + report("cannot open CONFIG.CV: No such file or directory"));
+  EXPECT_EQ(r.err, file_error_box("CONFIG.CV") + report("cannot open CONFIG.CV: No such file or directory (set CV to "
+                                                         "the directory that holds CONFIG.CV)"));
   EXPECT_EQ(test::list_dir(dir.path), "");
 }
 
@@ -80,7 +81,8 @@ TEST_F(ShellEndToEnd, OtherCommandWordsShowTheGeneralHelpOnceTheBaseIsOpen) {
   for (const char* word : {"HELP", "E", "XE", "-B"}) {
     RunResult r = run({word, "-OUT", "X.TXT"}, cv.c_str());
     EXPECT_EQ(r.status, 2) << word;
-    EXPECT_EQ(r.err, general_help()) << word;
+    EXPECT_EQ(r.err, general_help() + report(std::string("'") + word + "' is not a command; the command is EXPORT"))
+        << word;
   }
   EXPECT_EQ(test::list_dir(dir.path), "base.txt bbs");
 }
