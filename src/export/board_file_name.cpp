@@ -29,7 +29,7 @@ std::size_t leading_bytes(const char* text, std::size_t length, std::size_t char
 
 }  // namespace
 
-void make_board_file_name(const char* output_name, int board, std::string* name) {
+void make_board_file_name(const char* output_name, int board, std::string* name, bool whole_extension) {
   const char* p = output_name;
   while (*p == ' ') ++p;
   const char* drive_end = p;
@@ -45,7 +45,7 @@ void make_board_file_name(const char* output_name, int board, std::string* name)
   std::size_t base_length = dot ? static_cast<std::size_t>(dot - final_part) : final_length;
   std::size_t extension_length = dot ? final_length - base_length : 0;
   base_length = leading_bytes(final_part, base_length, base_kept, host_text);
-  if (dot) extension_length = leading_bytes(dot, extension_length, extension_limit, host_text);
+  if (dot && !whole_extension) extension_length = leading_bytes(dot, extension_length, extension_limit, host_text);
 
   char number[8];
   std::snprintf(number, sizeof number, "%.3d", board);

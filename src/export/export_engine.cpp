@@ -1,13 +1,19 @@
 #include "export/export_engine.h"
 
+#include <climits>
 #include <cstdint>
+#include <memory>
 
 #include "export/board_entries.h"
 #include "export/criteria.h"
+#include "export/export_result.h"
 #include "export/export_texts.h"
+#include "export/format_writers.h"
+#include "export/thread_index.h"
 #include "export/held_records.h"
-#include "export/message_writer.h"
+#include "export/message_source.h"
 #include "export/progress_window.h"
+#include "export/run_settings.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
@@ -19,6 +25,16 @@ namespace cvx {
 namespace {
 
 enum class BoardEnd { done, stopped_on_error };
+
+// What one export works with, read once by export_messages() and handed down.
+struct ExportRun {
+  const ExportCriteria& criteria;
+  const MessageBaseFiles& files;
+  FormatWriter* writer;
+  const ThreadIndex* threads;  // the index's numbers, when the writer wants ancestors
+  bool whole_extension;        // board file names keep the output name's extension whole
+  ExportResult* result;
+};
 
 // A record that could not be read whole: the file ended early, or the read failed.
 void show_read_error(const char* text, const InFile* file) {
@@ -38,29 +54,66 @@ void show_create_error(int board) {
 
 // The keyboard within a board: Esc is left waiting for the check between boards and
 // ends this one; any other key is thrown away.
-bool esc_ends_board() {
+bool esc_ends_board(ExportRun& run) {
   uint8_t key = peek_key();
   if (key == 0) return false;
-  if (key == key_esc) return true;
+  if (key == key_esc) {
+    run.result->stopped_by_esc = true;
+    return true;
+  }
   wait_key();
   return false;
+}
+
+void note_board(std::vector<int>* boards, int board) {
+  if (boards->empty() || boards->back() != board) boards->push_back(board);
+}
+
+// One message written whole: counted for the run and for its file.
+void count_message(ExportRun& run, int board) {
+  ExportedFile& file = run.result->files.back();
+  ++file.messages;
+  note_board(&file.boards, board);
+  ++run.result->messages;
+  note_board(&run.result->boards, board);
+}
+
+// The message that passed the selection, to the writer.
+int export_message(ExportRun& run, const ExportMessage& base_message, OutFile* out) {
+  ExportMessage message = base_message;
+  int16_t ancestors[most_ancestors];
+  if (run.threads) {
+    message.ancestors = ancestors;
+    message.ancestor_count = find_ancestors(*run.threads, *message.header, ancestors);
+  }
+  int delivered = deliver_message(run.writer, message, run.criteria.include_kludges);
+  if (out->failed) {
+    show_write_error(out->where);
+    return -1;
+  }
+  if (delivered != 0) {
+    show_read_error(msgtxt_end_text, run.files.text_file);
+    return -1;
+  }
+  count_message(run, message.board_number);
+  return 0;
 }
 
 // Step through one board's live entries; Esc ends the board after the message in
 // hand (or while the index is searched for the next one) and stays waiting for the
 // check between boards.
-BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board, OutFile* out) {
-  const ExportCriteria& c = export_criteria();
+BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const BoardRecord& board, OutFile* out) {
+  const ExportCriteria& c = run.criteria;
   MsgIdxEntry entry;
   MsgHeader header;
   for (uint16_t position = 0; position < count; ++position) {
-    if (esc_ends_board()) break;
+    if (esc_ends_board(run)) break;
     int found;
     while ((found = read_board_entry(board_number, &entry)) == index_scan_goes_on) {
-      if (esc_ends_board()) return BoardEnd::done;
+      if (esc_ends_board(run)) return BoardEnd::done;
     }
     if (found != 0) {
-      show_read_error(msgidx_end_text, message_base().index_file);
+      show_read_error(msgidx_end_text, run.files.index_file);
       return BoardEnd::stopped_on_error;
     }
     show_progress_position(position + 1u, count);
@@ -71,40 +124,28 @@ BoardEnd export_board(int board_number, uint16_t count, const BoardRecord& board
       continue;
     }
     if (read_header(entry.number, &header) != 0) {
-      show_read_error(msghdr_end_text, message_base().header_file);
+      show_read_error(msghdr_end_text, run.files.header_file);
       return BoardEnd::stopped_on_error;
     }
     if (c.to_pattern[0] && !field_contains(header.to_name, c.to_pattern)) continue;
     if (c.from_pattern[0] && !field_contains(header.from_name, c.from_pattern)) continue;
     if (c.subject_pattern[0] && !field_contains(header.subject, c.subject_pattern)) continue;
 
-    int written = write_message(out, header, board, position + 1u, count, c.include_kludges);
-    if (written == write_output_failed) {
-      show_write_error(out->where);
-      return BoardEnd::stopped_on_error;
-    }
-    if (written != 0) {
-      show_read_error(msgtxt_end_text, message_base().text_file);
-      return BoardEnd::stopped_on_error;
-    }
+    ExportMessage message{&header, &board, board_number, position + 1u, count};
+    if (export_message(run, message, out) != 0) return BoardEnd::stopped_on_error;
   }
   return BoardEnd::done;
-}
-
-// After an error already shown: what was written stays in the file.
-int give_up(OutFile* out) {
-  out_close(out);
-  return -1;
 }
 
 // Creates the output file with the name as the operator spelled it and shows it in
 // upper case, as DOS names it, one cell per character; nullptr after the error box
 // (board 0: the single file). The name shown is made first, so that no file is
 // emptied for a run that then has no memory to go on.
-OutFile* create_output(const std::string& name, int board, NameListing* listing) {
+OutFile* create_output(ExportRun& run, const std::string& name, int board, NameListing* listing) {
   std::string dos_name = dos_path_shown(upper_ascii(name));
   OutFile* out = out_create(name.c_str(), listing);
   if (!out) {
+    run.result->files.pop_back();
     show_create_error(board);
     return nullptr;
   }
@@ -112,37 +153,49 @@ OutFile* create_output(const std::string& name, int board, NameListing* listing)
   // Kept for the whole file; without memory for it the file is written through the
   // one it has.
   out_set_buffer(out, output_buffer_bytes);
+  ExportedFile& file = run.result->files.back();
+  file.host_path.assign(out->where.host_path, 0, file.host_path.capacity());
+  run.writer->start_file(out);
   return out;
 }
 
+// The file's entry in the result, made before the file is created or emptied: from
+// then on the export takes no memory it could fail to get.
+void prepare_file_entry(ExportRun& run, const std::string& name, int boards) {
+  ExportedFile file;
+  file.name = name;
+  file.host_path.reserve(PATH_MAX);
+  file.boards.reserve(static_cast<std::size_t>(boards));
+  run.result->files.push_back(std::move(file));
+}
+
 // A close that fails loses what was written last, so it is an error like any write.
-int close_checked(OutFile* out) {
+int close_checked(ExportRun& run, OutFile* out) {
+  run.result->files.back().bytes = out_bytes(out);
   FileFailure where;
   if (out_close(out, &where) == 0) return 0;
   show_write_error(where);
   return -1;
 }
 
-}  // namespace
+// After an error already shown: what was written stays in the file.
+int give_up(ExportRun& run, OutFile* out) {
+  run.result->files.back().bytes = out_bytes(out);
+  out_close(out);
+  run.result->failed = true;
+  return -1;
+}
 
-int export_messages() {
-  const ExportCriteria& c = export_criteria();
-  MsgInfo info;
-  if (read_msg_info(&info) != 0) {
-    show_read_error(msginfo_read_text, message_base().info_file);
-    return -1;
-  }
-
-  set_index_buffer();
-  unsigned long expected_messages = 0;
-  for (int n = 1; n <= board_count; ++n) {
-    if (c.selected_boards[n - 1]) expected_messages += info.active_counts[n - 1];
-  }
-  hold_records(expected_messages, c.first_number, c.last_number);
-
+int export_boards(ExportRun& run, const MsgInfo& info) {
+  const ExportCriteria& c = run.criteria;
+  int selected = 0;
+  for (int n = 1; n <= board_count; ++n) selected += c.selected_boards[n - 1] && info.active_counts[n - 1] != 0;
+  run.result->boards.reserve(static_cast<std::size_t>(selected));
+  run.result->files.reserve(c.multiple_files ? static_cast<std::size_t>(selected) : 1u);
   OutFile* out = nullptr;
   if (!c.multiple_files) {
-    out = create_output(c.output_name, 0, nullptr);
+    prepare_file_entry(run, c.output_name, selected);
+    out = create_output(run, c.output_name, 0, nullptr);
     if (!out) return -1;
   } else if (!out_name_takes_board_files(c.output_name.c_str())) {
     show_create_error(0);
@@ -154,38 +207,75 @@ int export_messages() {
   NameListing listing;
   for (int n = 1; c.multiple_files && n <= board_count; ++n) {
     if (!c.selected_boards[n - 1] || info.active_counts[n - 1] == 0) continue;
-    make_board_file_name(n, &board_file_name);
+    make_board_file_name(c.output_name.c_str(), n, &board_file_name, run.whole_extension);
     want_name(&listing, board_file_name.c_str());
   }
   BoardRecord board;
   for (int n = 1; n <= board_count; ++n) {
-    if (peek_key() && static_cast<uint8_t>(wait_key()) == key_esc) break;
+    if (peek_key() && static_cast<uint8_t>(wait_key()) == key_esc) {
+      run.result->stopped_by_esc = true;
+      break;
+    }
     uint16_t count = info.active_counts[n - 1];
     if (!c.selected_boards[n - 1] || count == 0) continue;
 
     rewind_index();
     read_board_record(n, &board);
     if (c.multiple_files) {
-      make_board_file_name(n, &board_file_name);
-      out = create_output(board_file_name, n, &listing);
+      make_board_file_name(c.output_name.c_str(), n, &board_file_name, run.whole_extension);
+      prepare_file_entry(run, board_file_name, 1);
+      out = create_output(run, board_file_name, n, &listing);
       if (!out) return -1;
     }
     if (out->failed) {
       show_write_error(out->where);
-      return give_up(out);
+      return give_up(run, out);
     }
     show_progress_board(n, board);
 
-    if (export_board(n, count, board, out) != BoardEnd::done) return give_up(out);
+    if (export_board(run, n, count, board, out) != BoardEnd::done) return give_up(run, out);
     if (c.multiple_files) {
       OutFile* finished = out;
       out = nullptr;
-      if (close_checked(finished) != 0) return -1;
+      if (close_checked(run, finished) != 0) return -1;
     }
   }
 
-  if (!c.multiple_files) return close_checked(out);
+  if (!c.multiple_files) return close_checked(run, out);
   return 0;
+}
+
+}  // namespace
+
+int export_messages() {
+  const ExportCriteria& c = export_criteria();
+  const MessageBaseFiles& files = message_base();
+  const RunSettings& settings = run_settings();
+  reset_export_result();
+  ExportResult& result = export_result();
+
+  MsgInfo info;
+  if (read_msg_info(&info) != 0) {
+    show_read_error(msginfo_read_text, files.info_file);
+    result.failed = true;
+    return -1;
+  }
+
+  set_index_buffer();
+  unsigned long expected_messages = 0;
+  for (int n = 1; n <= board_count; ++n) {
+    if (c.selected_boards[n - 1]) expected_messages += info.active_counts[n - 1];
+  }
+  hold_records(expected_messages, c.first_number, c.last_number);
+
+  std::unique_ptr<FormatWriter> writer = make_format_writer(settings.format, files, settings.domain);
+  std::unique_ptr<ThreadIndex> threads;
+  if (writer->wants_ancestors()) threads = read_thread_index();
+  ExportRun run{c, files, writer.get(), threads.get(), settings.format != ExportFormat::text, &result};
+  int status = export_boards(run, info);
+  if (status != 0) result.failed = true;
+  for (const ExportedFile& file : result.files) result.bytes += file.bytes;
+  return status;
 }
 
 }  // namespace cvx

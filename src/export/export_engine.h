@@ -10,14 +10,16 @@ namespace cvx {
 // Large enough that the writes cost little more than the copy into the file.
 constexpr std::size_t output_buffer_bytes = 256 * 1024;
 
-// Reads export_criteria() and the open files of message_base(). 0 when it went
-// through all boards or was stopped by Esc; -1 after showing its error box.
+// Reads export_criteria(), run_settings() and the open files of message_base() once
+// and hands them down; fills export_result(). 0 when it went through all boards or
+// was stopped by Esc; -1 after showing its error box.
 int export_messages();
 
 // Board n's file name from the output name: the base cut to six characters, then
-// the board number in three digits, the extension (at most four with its dot) after.
+// the board number in three digits, the extension (at most four with its dot, or
+// whole) after.
 void make_board_file_name(int board, std::string* name);
-void make_board_file_name(const char* output_name, int board, std::string* name);
+void make_board_file_name(const char* output_name, int board, std::string* name, bool whole_extension = false);
 
 // Whether the upper-case pattern occurs in the field's text, compared with the field's
 // letters a to z in upper case.

@@ -126,4 +126,26 @@ int read_text_block(MsgTextBlock* block) {
   return 0;
 }
 
+void start_message_text(const MsgHeader& header, MessageText* text) {
+  text->left = header.block_count;
+  text->held = held_text_blocks(header.first_block, header.block_count);
+  if (text->held) return;
+  seek_text(header.first_block);
+  expect_text_blocks(header.block_count);
+}
+
+int next_message_text(MessageText* text, const uint8_t** bytes, int* length) {
+  --text->left;
+  if (const uint8_t* held = text->held) {
+    text->held += msg_text_block_bytes;
+    *bytes = held + msg_text_layout::text_at;
+    *length = held[msg_text_layout::length_at];
+    return 0;
+  }
+  if (read_text_block(&text->block) != 0) return -1;
+  *bytes = text->block.text;
+  *length = text->block.length;
+  return 0;
+}
+
 }  // namespace cvx

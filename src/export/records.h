@@ -78,4 +78,17 @@ void expect_text_blocks(uint16_t count);
 // The next block from where seek_text left; -1 when fewer than 256 bytes could be read.
 int read_text_block(MsgTextBlock* block);
 
+// A message's text blocks one after another: from the held copy when it has every
+// one of them, else read from the file. The one place that decides.
+struct MessageText {
+  const uint8_t* held;  // the next block in the copy; nullptr: from the file
+  uint16_t left;        // blocks still to come
+  MsgTextBlock block;   // the last block read from the file
+};
+void start_message_text(const MsgHeader& header, MessageText* text);
+// The next block's used bytes; 0, or -1 when it cannot be read whole. false from
+// more_message_text once all blocks came.
+int next_message_text(MessageText* text, const uint8_t** bytes, int* length);
+inline bool more_message_text(const MessageText& text) { return text.left != 0; }
+
 }  // namespace cvx

@@ -11,6 +11,15 @@ void put_path(uint8_t* record, std::size_t at, std::size_t room, std::string_vie
   std::memcpy(record + at + 1, text.data(), n);
 }
 
+std::string get_path(const uint8_t* record, std::size_t at, std::size_t room) {
+  std::size_t count = record[at];
+  if (count > room) count = room;
+  const char* text = reinterpret_cast<const char*>(record + at + 1);
+  const void* nul = std::memchr(text, '\0', count);
+  if (nul) count = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  return std::string(text, count);
+}
+
 }  // namespace
 
 void encode_config_paths(std::string_view message_base_path, int message_base_count, std::string_view system_path,
@@ -18,6 +27,11 @@ void encode_config_paths(std::string_view message_base_path, int message_base_co
   put_path(record, config_layout::message_base_path_at, config_layout::message_base_path_room, message_base_path,
            message_base_count);
   put_path(record, config_layout::system_path_at, config_layout::system_path_room, system_path, system_count);
+}
+
+void decode_config_paths(const uint8_t* record, std::string* message_base_path, std::string* system_path) {
+  *message_base_path = get_path(record, config_layout::message_base_path_at, config_layout::message_base_path_room);
+  *system_path = get_path(record, config_layout::system_path_at, config_layout::system_path_room);
 }
 
 }  // namespace cvx

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace cvx {
@@ -22,5 +23,8 @@ constexpr std::size_t system_path_room = bytes - system_path_at - 1;
 // the record is left as it is.
 void encode_config_paths(std::string_view message_base_path, int message_base_count, std::string_view system_path,
                          int system_count, uint8_t* record);
+// The two directory texts of a record as the program uses them: the counted
+// characters (no more than the field's room), ending early at a NUL.
+void decode_config_paths(const uint8_t* record, std::string* message_base_path, std::string* system_path);
 
 }  // namespace cvx

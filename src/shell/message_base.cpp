@@ -27,16 +27,6 @@ std::string prepared_directory(const char* text, std::size_t length) {
   return directory;
 }
 
-// The counted text of a configuration field, ending early at a NUL.
-std::string field_directory(const unsigned char* record, std::size_t count_at, std::size_t room) {
-  std::size_t count = record[count_at];
-  if (count > room) count = room;
-  const char* text = reinterpret_cast<const char*>(record + count_at + 1);
-  const void* nul = std::memchr(text, '\0', count);
-  if (nul) count = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-  return prepared_directory(text, count);
-}
-
 // Opens one file of the base; shows the file error box when it cannot.
 bool open_into(InFile** slot, const std::string& directory, const char* name) {
   std::string path = directory + name;
@@ -78,9 +68,10 @@ bool read_configuration(std::string* system_directory, std::string* message_base
     show_error_box("Unable To Read Configuration", error_line);
     return false;
   }
-  *system_directory = field_directory(record, config_layout::system_path_at, config_layout::system_path_room);
-  *message_base_directory =
-      field_directory(record, config_layout::message_base_path_at, config_layout::message_base_path_room);
+  std::string message_base_path, system_path;
+  decode_config_paths(record, &message_base_path, &system_path);
+  *system_directory = prepared_directory(system_path.data(), system_path.size());
+  *message_base_directory = prepared_directory(message_base_path.data(), message_base_path.size());
   pc_free(record);
   return true;
 }

@@ -1,0 +1,41 @@
+#include "export/message_source.h"
+
+#include "export/message_writer.h"
+
+namespace cvx {
+
+int deliver_message(FormatWriter* writer, const ExportMessage& message, bool include_kludges) {
+  writer->begin_message(message);
+  BodyState body;
+  reset_body(&body);
+  bool kludges = writer->wants_kludges();
+  KludgeState kludge_state;
+  MessageText text;
+  start_message_text(*message.header, &text);
+  while (more_message_text(text)) {
+    const uint8_t* bytes;
+    int length;
+    if (next_message_text(&text, &bytes, &length) != 0) {
+      writer->end_message(false);
+      return -1;
+    }
+    decode_body(&body, bytes, length, include_kludges, writer);
+    if (kludges) find_kludges(&kludge_state, bytes, length, writer);
+  }
+  finish_body_lines(&body, writer);
+  if (kludges) finish_kludges(&kludge_state, writer);
+  writer->end_message(true);
+  return 0;
+}
+
+int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position,
+                  unsigned count, bool include_kludges) {
+  TextWriter writer;
+  writer.start_file(out);
+  ExportMessage message{&header, &board, 0, position, count};
+  int result = deliver_message(&writer, message, include_kludges);
+  if (out->failed) return write_output_failed;
+  return result == 0 ? 0 : write_text_unreadable;
+}
+
+}  // namespace cvx

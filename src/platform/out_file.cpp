@@ -1,0 +1,309 @@
+#include "platform/out_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/bulk_memory.h"
+#include "platform/dos_path.h"
+#include "platform/files_read.h"
+#include "platform/host.h"
+#include "platform/open_for_writing.h"
+#include "platform/standard_streams.h"
+#include "platform/stream_memory.h"
+#include "platform/utf8_output.h"
+
+namespace cvx {
+namespace {
+
+OutputText output_text = OutputText::cp437;
+
+// false with errno set when a write fails. Standard output is written as it was
+// handed over, which may be non-blocking: a full pipe is then waited on, as a
+// blocking write would wait.
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd, data, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd writable{fd, POLLOUT, 0};
+        if (::poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      return false;
+    }
+    data += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+
+// Devices and pipes have nothing to empty, and an empty file is left as it is: a
+// truncation makes ext4 write the file out when it is closed.
+bool empty_file(int fd, const struct stat& st) {
+  return !S_ISREG(st.st_mode) || st.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
+
+enum OpenResult { open_failed = -1, open_again = -2, open_refused = -3, open_no_reader = -4 };
+
+// What an open_for_writing that failed means: the name changed since it was
+// resolved when errno is again_error.
+int open_output_failure(int fd, int again_error) {
+  if (fd == fifo_without_reader) return open_no_reader;
+  return errno == again_error ? open_again : open_failed;
+}
+
+// Opens the resolved output path for writing without emptying it; the descriptor,
+// open_failed (errno says why), open_refused for a file this run reads,
+// open_no_reader for a FIFO that got no reader, or open_again when the name
+// appeared or went away since it was resolved. A file this
+// run reads is refused before it is opened for writing, and again once open, should
+// the name have been switched to it in between. *opened gets the open file's status.
+int open_output(const std::string& path, struct stat* opened) {
+  struct stat st;
+  int fd;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (is_file_read(st)) return open_refused;
+    fd = open_for_writing(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return open_output_failure(fd, ENOENT);
+  } else {
+    if (errno != ENOENT) return open_failed;
+    // A new name is created only if it is still new, so that a file made meanwhile
+    // is resolved again rather than replaced. A dangling link is the one existing
+    // entry that open creates through: the name the operator gave is the link.
+    struct stat link;
+    int exclusive = ::lstat(path.c_str(), &link) == 0 ? 0 : O_EXCL;
+    fd = open_for_writing(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return open_output_failure(fd, EEXIST);
+  }
+  // A file that cannot be told apart is never risked.
+  if (::fstat(fd, opened) != 0 || is_file_read(*opened)) {
+    ::close(fd);
+    return open_refused;
+  }
+  return fd;
+}
+
+OutFile* ready_output(OutFile* f, int fd, std::string path) {
+  f->fd = fd;
+  f->utf8 = output_text == OutputText::utf8;
+  f->where.host_path = std::move(path);
+  return f;
+}
+
+}  // namespace
+
+int output_text_named(const char* value, OutputText* text) {
+  if (!value || !*value || strcasecmp(value, "cp437") == 0) *text = OutputText::cp437;
+  else if (strcasecmp(value, "utf8") == 0 || strcasecmp(value, "utf-8") == 0) *text = OutputText::utf8;
+  else return -1;
+  return 0;
+}
+
+void set_output_text(OutputText text) { output_text = text; }
+
+OutFile* out_create(const char* dos_path, NameListing* listing) {
+  host().before_file_open();
+  // Everything the file needs exists before anything is created or emptied.
+  OutFile* f = new_stream<OutFile, char>();
+  f->where.dos_path = dos_path;
+  // Two tries more for a name that changes under us; then it is refused.
+  note_open_failure(dos_path, "", 0, "the name kept changing while it was opened");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string path;
+    // A listing made before the name changed under us tells no more.
+    int resolved = listing && attempt == 0 ? resolve_dos_path_listed(dos_path, listing, &path)
+                                           : resolve_dos_path(dos_path, PathUse::write, &path);
+    if (resolved != path_resolved) {
+      note_unresolved(dos_path, resolved);
+      break;
+    }
+    StandardStream stream = standard_stream_named(path);
+    if (stream != StandardStream::none) {
+      // Written to as the shell set it up: never opened again, never emptied.
+      const char* reason = standard_stream_refusal(stream, false);
+      int fd = reason ? -1 : share_standard_output(&reason);
+      if (fd < 0) {
+        note_open_failure(dos_path, path, reason ? 0 : errno, reason);
+        break;
+      }
+      return ready_output(f, fd, std::move(path));
+    }
+    struct stat opened;
+    int fd = open_output(path, &opened);
+    if (fd == open_again) {
+      note_open_failure(dos_path, path, 0, "the name kept changing while it was opened");
+      if (listing) listing->listed = false;
+      continue;
+    }
+    if (fd < 0) {
+      const char* reason = fd == open_refused     ? "it is a file of the message base"
+                           : fd == open_no_reader ? "nobody reads from it"
+                                                  : nullptr;
+      note_open_failure(dos_path, path, errno, reason);
+      break;
+    }
+    if (listing) note_created(listing, path);
+    if (!empty_file(fd, opened)) {
+      note_open_failure(dos_path, path, errno);
+      ::close(fd);
+      break;
+    }
+    return ready_output(f, fd, std::move(path));  // no memory taken once the file is emptied
+  }
+  delete_stream(f);
+  return nullptr;
+}
+
+bool out_name_takes_board_files(const char* dos_path) {
+  std::string path;
+  if (resolve_dos_path(dos_path, PathUse::write, &path) != path_resolved) return true;
+  const char* reason = standard_stream_refusal(standard_stream_named(path), true);
+  if (reason) note_open_failure(dos_path, path, 0, reason);
+  return reason == nullptr;
+}
+
+namespace {
+// The first failure's error is the one told.
+void note_write_failure(OutFile* f) {
+  if (!f->failed) f->where.error = errno;
+  f->failed = true;
+}
+}  // namespace
+
+namespace {
+// What reaches the file is counted.
+void write_through(OutFile* f, const char* data, std::size_t n) {
+  if (write_all(f->fd, data, n)) f->written += n;
+  else note_write_failure(f);
+}
+}  // namespace
+
+int out_flush(OutFile* f) {
+  if (f->used > 0 && !f->failed) write_through(f, f->buffer, f->used);
+  f->used = 0;
+  return f->failed ? -1 : 0;
+}
+
+int out_set_buffer(OutFile* f, std::size_t bytes) {
+  out_flush(f);
+  BulkRoom room = take_buffer_room(bytes);
+  if (!room.bytes) return -1;
+  give_back_room(f->buffer);
+  f->buffer = reinterpret_cast<char*>(room.bytes);
+  f->buffer_size = bytes;
+  return f->failed ? -1 : 0;
+}
+
+namespace {
+void put_bytes(OutFile* f, const char* data, std::size_t n) {
+  if (f->buffer_size == 0) {
+    if (n > 0 && !f->failed) write_through(f, data, n);
+    return;
+  }
+  while (n > 0) {
+    if (f->used == f->buffer_size) out_flush(f);
+    std::size_t room = f->buffer_size - f->used;
+    std::size_t take = n < room ? n : room;
+    std::memcpy(f->buffer + f->used, data, take);
+    f->used += take;
+    data += take;
+    n -= take;
+  }
+}
+
+// Straight into the buffer when it has room for the converted text and the line
+// end after it (flushed first when only that makes room), else through a piece of
+// its own at a time.
+void put_as_utf8(OutFile* f, const char* text, std::size_t n, bool line_end = false) {
+  if (f->buffer_size >= utf8_room(n) + 1) {
+    if (f->buffer_size - f->used < utf8_room(n) + 1) out_flush(f);
+    char* at = convert_to_utf8(f->buffer + f->used, text, n);
+    if (line_end) *at++ = '\n';
+    f->used = static_cast<std::size_t>(at - f->buffer);
+    return;
+  }
+  constexpr std::size_t piece_bytes = 64;
+  char piece[utf8_room(piece_bytes)];
+  while (n > 0) {
+    std::size_t take = n < piece_bytes ? n : piece_bytes;
+    put_bytes(f, piece, static_cast<std::size_t>(convert_to_utf8(piece, text, take) - piece));
+    text += take;
+    n -= take;
+  }
+  if (line_end) put_bytes(f, "\n", 1);
+}
+
+}  // namespace
+
+int out_write_line(OutFile* f, const char* text, std::size_t n) {
+  if (f->utf8) {
+    put_as_utf8(f, text, n, true);
+    return f->failed ? -1 : 0;
+  }
+  // The usual case, a line that fits what is left of the buffer, is one copy.
+  if (f->buffer_size - f->used >= n + 2) {
+    std::memcpy(f->buffer + f->used, text, n);
+    f->buffer[f->used + n] = '\r';
+    f->buffer[f->used + n + 1] = '\n';
+    f->used += n + 2;
+  } else {
+    put_bytes(f, text, n);
+    put_bytes(f, "\r\n", 2);
+  }
+  return f->failed ? -1 : 0;
+}
+
+int out_write(OutFile* f, const char* text, std::size_t n) {
+  if (f->utf8) {
+    put_as_utf8(f, text, n);
+    return f->failed ? -1 : 0;
+  }
+  const char* end = text + n;
+  while (text < end) {
+    const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+    if (!newline) {
+      put_bytes(f, text, static_cast<std::size_t>(end - text));
+      break;
+    }
+    out_write_line(f, text, static_cast<std::size_t>(newline - text));
+    text = newline + 1;
+  }
+  return f->failed ? -1 : 0;
+}
+
+int out_write_crlf(OutFile* f, const char* text, std::size_t n) {
+  if (f->utf8) put_as_utf8(f, text, n);
+  else put_bytes(f, text, n);
+  return f->failed ? -1 : 0;
+}
+
+char* out_room(OutFile* f, std::size_t n) {
+  if (f->utf8 || f->buffer_size < n) return nullptr;
+  if (f->buffer_size - f->used < n) out_flush(f);
+  return f->buffer + f->used;
+}
+
+void out_commit(OutFile* f, std::size_t n) { f->used += n; }
+
+int out_puts(OutFile* f, const char* text) { return out_write(f, text, std::strlen(text)); }
+
+int out_close(OutFile* f, FileFailure* failure) {
+  if (!f) return 0;
+  out_flush(f);
+  if (::close(f->fd) != 0) note_write_failure(f);
+  bool failed = f->failed;
+  if (failed && failure) *failure = f->where;
+  delete_stream(f);
+  return failed ? -1 : 0;
+}
+
+}  // namespace cvx

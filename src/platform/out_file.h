@@ -1,0 +1,73 @@
+// Output files created (an existing one emptied) and written in text mode, where each
+// "\n" reaches the file as CR LF, or in UTF-8 with LF line ends.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_failure.h"
+
+namespace cvx {
+
+// How output files are written: the PC's text, code page 437 with CR LF line ends, or
+// UTF-8 with LF line ends for the operator's Unix tools.
+enum class OutputText { cp437, utf8 };
+// The value of CVX_TEXT: unset, empty, "cp437", "utf8" or "utf-8", the names in any
+// letter case; -1 for anything else.
+int output_text_named(const char* value, OutputText* text);
+// For the files created from now on.
+void set_output_text(OutputText text);
+
+struct OutFile {
+  int fd = -1;
+  char* buffer = nullptr;  // given back with give_back_room (bulk_memory.h); none: written unbuffered
+  std::size_t buffer_size = 0;
+  std::size_t used = 0;
+  bool failed = false;              // a write went wrong; sticky
+  bool utf8 = false;                // OutputText::utf8
+  FileFailure where;                // its paths, and the error of the first failed write
+  uint64_t written = 0;             // bytes that reached the file
+};
+
+// The bytes written to the file so far, those still in its buffer included.
+inline uint64_t out_bytes(const OutFile* file) { return file->written + file->used; }
+
+// Creates a DOS path for writing, emptying an existing file; nullptr on failure, for
+// a name whose spelling is ambiguous (dos_path.h), and for a file this run has opened
+// for reading (files_read.h), which is never opened for writing. What is refused is
+// left untouched; last_open_failure() then says why. A FIFO without a reader is
+// waited on briefly (open_for_writing.h). With a listing (dos_path.h), the file's
+// name is first looked up in it rather than in its directory. A name of standard
+// output is the descriptor the program started with, written as it is; one of
+// standard error is refused (standard_streams.h).
+struct NameListing;
+OutFile* out_create(const char* dos_path, NameListing* listing = nullptr);
+// Whether one file per board may be named after this output name: not when it names
+// a standard stream. last_open_failure() then says why.
+bool out_name_takes_board_files(const char* dos_path);
+// Writes what is pending, then gives the file a full buffer of this size, beside the
+// held copies when they have room for it (bulk_memory.h), else from the heap. On no
+// memory the file keeps the buffer it had; returns 0 or -1.
+int out_set_buffer(OutFile* file, std::size_t bytes);
+// Text-mode write: each "\n" becomes CR LF. Returns 0, or -1 once a write failed.
+// In UTF-8 each byte becomes its character instead, CR bytes are dropped and "\n"
+// stays LF.
+int out_write(OutFile* file, const char* text, std::size_t n);
+// Text that holds no "\n", then a line end (CR LF): the same bytes as out_write of
+// the text and "\n", without looking for line ends in it.
+int out_write_line(OutFile* file, const char* text, std::size_t n);
+// Text whose line ends are CR LF already, as it stands (in UTF-8 its CR bytes are
+// dropped as out_write drops them).
+int out_write_crlf(OutFile* file, const char* text, std::size_t n);
+// Room for up to n bytes of such text straight in the file's buffer, for text made
+// in place: nullptr when the file's text is changed on its way out (UTF-8) or the
+// buffer is smaller than n. out_commit then takes the bytes made there.
+char* out_room(OutFile* file, std::size_t n);
+void out_commit(OutFile* file, std::size_t n);
+int out_puts(OutFile* file, const char* text);
+int out_flush(OutFile* file);
+// Flushes and closes; -1 when anything written to the file failed, and then
+// *failure (when given) says where and why.
+int out_close(OutFile* file, FileFailure* failure = nullptr);
+
+}  // namespace cvx
