@@ -1,10 +1,13 @@
 #include "export/message_source.h"
 
+#include "export/message_body_rules.h"
 #include "export/message_writer.h"
 
 namespace cvx {
+namespace {
 
-int deliver_message(FormatWriter* writer, const ExportMessage& message, bool include_kludges) {
+template <class Writer>
+int deliver(Writer* writer, const ExportMessage& message, bool include_kludges) {
   writer->begin_message(message);
   BodyState body;
   reset_body(&body);
@@ -19,13 +22,23 @@ int deliver_message(FormatWriter* writer, const ExportMessage& message, bool inc
       writer->end_message(false);
       return -1;
     }
-    decode_body(&body, bytes, length, include_kludges, writer);
+    body_rules::decode_body(&body, bytes, length, include_kludges, writer);
     if (kludges) find_kludges(&kludge_state, bytes, length, writer);
   }
-  finish_body_lines(&body, writer);
+  body_rules::finish_body_lines(&body, writer);
   if (kludges) finish_kludges(&kludge_state, writer);
   writer->end_message(true);
   return 0;
+}
+
+}  // namespace
+
+int deliver_message(FormatWriter* writer, const ExportMessage& message, bool include_kludges) {
+  return deliver(writer, message, include_kludges);
+}
+
+int deliver_text_message(TextWriter* writer, const ExportMessage& message, bool include_kludges) {
+  return deliver(writer, message, include_kludges);
 }
 
 int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position,
@@ -33,7 +46,7 @@ int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& boar
   TextWriter writer;
   writer.start_file(out);
   ExportMessage message{&header, &board, 0, position, count};
-  int result = deliver_message(&writer, message, include_kludges);
+  int result = deliver_text_message(&writer, message, include_kludges);
   if (out->failed) return write_output_failed;
   return result == 0 ? 0 : write_text_unreadable;
 }
