@@ -377,5 +377,29 @@ TEST_F(ProgramInTmux, ASuspendedRunGivesTheShellItsTerminalAndComesBack) {
   ASSERT_TRUE(tmux_wait_for(session, "EXIT:0", &screen)) << screen;
 }
 
+// --no-notices: from the title screen straight to the progress window, every screen
+// on the way without a notice; a warning's line waits for the shell's screen.
+TEST_F(ProgramInTmux, NoNoticesGoesStraightToTheProgressWindow) {
+  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+  test::make_dir(dir.path + "/OUT");
+  // Board 2's file is a FIFO nobody reads: the progress window stays while it is waited on.
+  ASSERT_EQ(mkfifo((dir.path + "/OUT/MESSAG002.TXT").c_str(), 0600), 0);
+  start(in_dir_with_cv(dir.path + "/bbs", "--no-notices EXPORT -MULTIPLE -B '1;2;999' -OUT 'OUT\\messages.txt'"));
+  std::string screen;
+  for (int polls = 0; polls < 1500 && screen.find("Exporting Messages") == std::string::npos; ++polls) {
+    screen = test::tmux_screen(session);
+    EXPECT_EQ(screen.find("Public Beta Release"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("*NOTICE*"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("cvx: warning"), std::string::npos) << "not before the screen is back";
+  }
+  ASSERT_NE(screen.find("Exporting Messages"), std::string::npos) << screen;
+  ASSERT_TRUE(tmux_wait_for(session, "Unable To Create Output File", &screen)) << screen;
+  tmux_keys(session, {"Space"});
+  ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+  EXPECT_EQ(screen_row(screen, 2), "cvx: warning: -B 999: there is no board 999 (boards are 1 to 200): ignored")
+      << screen;
+  EXPECT_EQ(screen_row(screen, 3).rfind("cvx: cannot create board 2's output file", 0), 0u) << screen;
+}
+
 }  // namespace
 }  // namespace cvx
