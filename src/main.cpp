@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   for (const std::string& argument : arguments) dos_argv.push_back(argument.c_str());
   dos_argv.push_back(nullptr);
 
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+  // The listing is for standard output: it draws no screen.
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !cvx::run_settings().list) {
     // However the run ends from here, even inside the start (where the terminal
     // library ends the process itself when it finds no memory), the terminal is
     // given back.

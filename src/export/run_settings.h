@@ -21,6 +21,7 @@ struct RunSettings {
   std::string domain;
   bool no_notices = false;  // the two start-up notices are skipped
   bool quiet = false;       // no warnings
+  bool list = false;        // the listing of the base instead of a command
 };
 
 RunSettings& run_settings();

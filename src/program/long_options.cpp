@@ -70,6 +70,11 @@ std::string take_quiet(const char*, RunSettings* settings) {
   return "";
 }
 
+std::string take_list(const char*, RunSettings* settings) {
+  settings->list = true;
+  return "";
+}
+
 std::string take_information(const char*, RunSettings*) { return ""; }
 
 // "'--lsit'": an argument quoted as a line may show it, control bytes as \xNN.
@@ -82,7 +87,7 @@ std::string refused_format_and_charset(const RunSettings& settings) {
   }
   // The writers of the archive formats are not in this build yet: refused rather
   // than a text file written under another format's name.
-  if (settings.format != ExportFormat::text) {
+  if (settings.format != ExportFormat::text && !settings.list) {
     return std::string("--format=") + export_format_name(settings.format) + " is not available in this build";
   }
   return "";
@@ -91,8 +96,10 @@ std::string refused_format_and_charset(const RunSettings& settings) {
 }  // namespace
 
 const LongOption long_options[] = {
-    {"format", "FORMAT", OptionPlace::export_only,
-     "text (the default, the DOS program's files), mbox or jsonl",
+    {"list", nullptr, OptionPlace::anywhere, "list the base's boards, their messages, numbers and dates", take_list},
+    {"format", "FORMAT", OptionPlace::export_or_list,
+     "text (the default: the DOS program's files), mbox or\n"
+     "jsonl; with --list, text or jsonl",
      take_format},
     {"charset", "CHARSET", OptionPlace::export_only,
      "cp437 or utf8: the text files' charset (over CVX_TEXT)",
@@ -116,7 +123,9 @@ const LongOption* find_long_option(const std::string& name) {
 int take_long_options(int argc, const char* const* argv, RunSettings* settings, std::vector<const char*>* rest,
                       std::string* complaint) {
   rest->clear();
-  const LongOption* export_option = nullptr;  // the last one given
+  // The last one given of those that need the command word EXPORT, or --list.
+  const LongOption* export_option = nullptr;
+  const LongOption* export_or_list_option = nullptr;
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
     if (i == 0 || std::strncmp(argument, "--", 2) != 0) {
@@ -152,6 +161,18 @@ int take_long_options(int argc, const char* const* argv, RunSettings* settings, 
     *complaint = option->take(value, settings);
     if (!complaint->empty()) return -1;
     if (option->place == OptionPlace::export_only) export_option = option;
+    if (option->place == OptionPlace::export_or_list) export_or_list_option = option;
+  }
+  if (!export_option && !settings->list) export_option = export_or_list_option;
+  if (settings->list) {
+    if (rest->size() > 1) {
+      *complaint = "--list takes no command word and no option of EXPORT: " + quoted((*rest)[1]);
+      return -1;
+    }
+    if (settings->format == ExportFormat::mbox) {
+      *complaint = "--list writes text or jsonl, not mbox";
+      return -1;
+    }
   }
   if (export_option && (rest->size() < 2 || !is_export_word((*rest)[1]))) {
     *complaint = std::string("--") + export_option->name + " is an option of EXPORT: cvx EXPORT ... --" +

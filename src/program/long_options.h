@@ -13,6 +13,7 @@ namespace cvx {
 enum class OptionPlace {
   anywhere,
   export_only,  // only with the command word EXPORT
+  export_or_list,  // with EXPORT, or with --list
   information,  // --help, --version: answered before anything else (information.h)
 };
 

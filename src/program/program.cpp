@@ -4,6 +4,7 @@
 #include "export/run_settings.h"
 #include "export/warnings.h"
 #include "platform/host_text.h"
+#include "program/board_listing.h"
 #include "program/long_options.h"
 #include "platform/ascii.h"
 #include "platform/operator_text.h"
@@ -54,6 +55,7 @@ int dispatch(int argc, const char* const* argv) {
 bool is_export_word(const char* word) { return ascii_upper(word[0]) == 'E' && ascii_upper(word[1]) == 'X'; }
 
 int run_program(int argc, const char* const* argv) {
+  if (run_settings().list) return run_board_listing();
   Window* screen = nullptr;
   int opened = open_window(&screen, 1, 1, screen_columns(), screen_rows(), nullptr);
   // As on DOS, the window layer's result is the status, in 8 bits: no memory gives

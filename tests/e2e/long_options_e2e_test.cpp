@@ -56,6 +56,12 @@ TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIs
       {{"--no-notices=yes", "EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, "option '--no-notices' doesn't allow an argument"},
       {{"--format=text", "-B", "1", "-OUT", "OUT.TXT"}, "--format is an option of EXPORT: cvx EXPORT ... --format=FORMAT"},
       {{"--charset", "utf8"}, "--charset is an option of EXPORT: cvx EXPORT ... --charset=CHARSET"},
+      {{"--list", "EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
+       "--list takes no command word and no option of EXPORT: 'EXPORT'"},
+      {{"--list", "-B", "1"}, "--list takes no command word and no option of EXPORT: '-B'"},
+      {{"--format=mbox", "--list"}, "--list writes text or jsonl, not mbox"},
+      {{"--list", "--domain=bbs.example"}, "--domain is an option of EXPORT: cvx EXPORT ... --domain=NAME"},
+      {{"--list=all"}, "option '--list' doesn't allow an argument"},
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--version"}, "--version is taken only as the first argument: cvx --version"},
   };
   for (const Case& c : cases) {
