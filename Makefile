@@ -10,7 +10,7 @@ INSTALL_BUILD = build-install
 # Only what is worth reading: no "Entering directory" from the make below cmake.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test test-unit run install uninstall clean test-asan bench fuzz
+.PHONY: all build test test-unit run install uninstall deb clean test-asan bench fuzz
 
 all: build
 
@@ -44,6 +44,19 @@ uninstall:
 	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done < $(INSTALL_BUILD)/install_manifest.txt
 	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/cvx" 2>/dev/null || true
 	@rm -f $(INSTALL_BUILD)/install_manifest.txt
+
+# The Debian package (debian/), its suite run by the build unless DEB_BUILD_OPTIONS has
+# nocheck. dpkg-buildpackage leaves what it makes beside the source tree; it is moved
+# into $(BUILD)/deb/.
+DEB_VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null)
+DEB_ARCH = $(shell dpkg-architecture -qDEB_HOST_ARCH 2>/dev/null)
+deb:
+	@dpkg-buildpackage -us -uc -b
+	@mkdir -p $(BUILD)/deb
+	@mv ../cvx_$(DEB_VERSION)_$(DEB_ARCH).deb ../cvx_$(DEB_VERSION)_$(DEB_ARCH).buildinfo \
+	  ../cvx_$(DEB_VERSION)_$(DEB_ARCH).changes $(BUILD)/deb/
+	@if [ -f ../cvx-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb ]; then mv ../cvx-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb $(BUILD)/deb/; fi
+	@echo "Built $(BUILD)/deb/cvx_$(DEB_VERSION)_$(DEB_ARCH).deb"
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # stopping at the first report, with leak checking on. Every report aborts: left to
