@@ -8,6 +8,7 @@
 #include "platform/operator_text.h"
 #include "platform/pc.h"
 #include "terminal/terminal_screen.h"
+#include "terminal/terminal_signals.h"
 
 namespace cvx {
 namespace {
@@ -27,12 +28,13 @@ constexpr int64_t idle_after_ns = 50 * ns_per_ms;
 // A gap this long between two polls means the program was busy in between.
 constexpr int64_t busy_gap_ns = 1 * ns_per_ms;
 
-// A signal (a resize, a continue) ends the sleep early too.
+// A signal (a resize, a continue) ends the sleep early too. In the background the
+// keys typed are another job's, and would wake every sleep until that job read them.
 void sleep_on_terminal_input(int64_t monotonic_deadline_ns) {
   int64_t left = monotonic_deadline_ns - monotonic_ns();
   if (left <= 0) return;
   timespec timeout{static_cast<time_t>(left / ns_per_second), static_cast<long>(left % ns_per_second)};
-  pollfd input{STDIN_FILENO, POLLIN, 0};
+  pollfd input{terminal_in_foreground() ? STDIN_FILENO : -1, POLLIN, 0};
   ppoll(&input, 1, &timeout, nullptr);
 }
 

@@ -227,14 +227,21 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
 
 void terminal_screen_stop() {
   if (s.screen == nullptr) return;
-  endwin();
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  // Given back at a stop, or the run ending in the background: nothing is left to
+  // give back, or nothing may be touched.
+  if (terminal_holds_the_program()) {
+    endwin();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+  }
   remove_terminal_signals();
   delscreen(s.screen);
   s.screen = nullptr;
 }
 
-void terminal_screen_redraw_all() {
+namespace {
+
+// After a resize or a stop everything is drawn again.
+void redraw_all() {
   if (s.screen == nullptr) return;
   take_new_size();
   werase(stdscr);
@@ -245,9 +252,8 @@ void terminal_screen_redraw_all() {
   s.cursor_visible = -1;
 }
 
-bool terminal_screen_flush() {
-  if (s.screen == nullptr) return false;
-  if (terminal_redraw_requested()) terminal_screen_redraw_all();
+bool flush_changes() {
+  if (terminal_redraw_requested()) redraw_all();
   const int columns = s.geometry.columns, rows = s.geometry.rows;
   const int visible_rows = std::min(rows, LINES), visible_columns = std::min(columns, COLS);
   const std::size_t row_bytes = static_cast<std::size_t>(columns) * 2;
@@ -300,8 +306,8 @@ bool terminal_screen_flush() {
   return changed;
 }
 
-bool terminal_screen_read_key(uint16_t* entry) {
-  if (s.screen == nullptr) return false;
+// Reading a key may write too: curses refreshes a window that a redraw touched.
+bool read_key(uint16_t* entry) {
   for (;;) {
     wint_t key = 0;
     int got = wget_wch(stdscr, &key);
@@ -309,7 +315,7 @@ bool terminal_screen_read_key(uint16_t* entry) {
     uint16_t e = 0;
     if (got == KEY_CODE_YES) {
       if (key == KEY_RESIZE) {
-        terminal_screen_redraw_all();
+        redraw_all();
         continue;
       }
       e = bios_entry_for_terminal_key(static_cast<int>(key));
@@ -323,8 +329,35 @@ bool terminal_screen_read_key(uint16_t* entry) {
   }
 }
 
+}  // namespace
+
+// Each look at the terminal holds the stops and ending signals from the check that
+// it is ours to the end of what it sends.
+bool terminal_screen_flush() {
+  if (s.screen == nullptr) return false;
+  sigset_t unheld;
+  hold_terminal_signals(&unheld);
+  bool changed = terminal_is_ours() && flush_changes();
+  release_terminal_signals(unheld);
+  return changed;
+}
+
+bool terminal_screen_read_key(uint16_t* entry) {
+  if (s.screen == nullptr) return false;
+  sigset_t unheld;
+  hold_terminal_signals(&unheld);
+  // From the background a read would stop the process (SIGTTIN).
+  bool got = terminal_is_ours() && read_key(entry);
+  release_terminal_signals(unheld);
+  return got;
+}
+
 void terminal_screen_bell() {
-  if (s.screen != nullptr) beep();
+  if (s.screen == nullptr) return;
+  sigset_t unheld;
+  hold_terminal_signals(&unheld);
+  if (terminal_is_ours()) beep();
+  release_terminal_signals(unheld);
 }
 
 }  // namespace cvx

@@ -27,7 +27,6 @@ void terminal_screen_stop();
 // Shows what changed in the displayed page and the cursor since the last flush;
 // true when anything did. After a resize or a stop everything is drawn again.
 bool terminal_screen_flush();
-void terminal_screen_redraw_all();
 
 // The next key typed, as a BIOS entry; false when none is waiting. Keys the PC has
 // no entry for are skipped; a resized terminal gets its screen drawn again.

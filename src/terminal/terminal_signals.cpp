@@ -29,6 +29,10 @@ constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct SignalState {
   int fd = -1;
   volatile sig_atomic_t armed = 0;
+  // The terminal holds the program's modes and screen, as far as it knows: not once a
+  // stop gave them back, nor once the program found itself in the background (the
+  // shell may have set its own since).
+  volatile sig_atomic_t on_terminal = 0;
   volatile sig_atomic_t redraw = 0;
   termios shell_modes{};
   termios program_modes{};
@@ -58,13 +62,21 @@ void write_all(const char* bytes) {
   }
 }
 
+// Only the terminal's foreground process group may change its modes: from anywhere
+// else the change stops the process (SIGTTOU), and another job may own the terminal.
+bool in_foreground() {
+  pid_t group = tcgetpgrp(state.fd);
+  return group != -1 && group == getpgrp();
+}
+
 // Leaves the program's screen and gives the shell its modes back, throwing away
 // typed-ahead keys so that none reaches the shell.
 void restore_terminal() {
-  if (!state.armed) return;
+  if (!state.armed || !state.on_terminal || !in_foreground()) return;
   write_all(state.leave);
   tcsetattr(state.fd, TCSADRAIN, &state.shell_modes);
   tcflush(state.fd, TCIFLUSH);
+  state.on_terminal = 0;
 }
 
 void on_ending_signal(int signal_number) {
@@ -91,9 +103,11 @@ void on_crash_signal(int signal_number, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
+// The terminal is given back before the stop; after it the program's next look at the
+// terminal takes it again, if the program is in the foreground by then (fg), and
+// leaves it alone if not (bg, or an ending signal sent with the continue).
 void on_stop(int) {
   int saved_errno = errno;
-  bool was_armed = state.armed != 0;
   restore_terminal();
   struct sigaction stop{};
   struct sigaction ours{};
@@ -108,10 +122,6 @@ void on_stop(int) {
   // Continued.
   sigprocmask(SIG_BLOCK, &unblock, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
-  if (was_armed) {
-    tcsetattr(state.fd, TCSADRAIN, &state.program_modes);
-    write_all(state.enter);
-  }
   state.redraw = 1;
   errno = saved_errno;
 }
@@ -150,10 +160,14 @@ void install_terminal_signals(int tty_fd) {
   state.fd = tty_fd;
   state.armed = 0;
   state.redraw = 0;
-  // One ending signal at a time, and no stop in the middle of one.
+  // One ending signal at a time, and no stop in the middle of one. SIGTTOU too: should
+  // the terminal pass to another job between the look at its foreground and the
+  // change of its modes, the change must not stop a handler that holds the ending
+  // signals blocked.
   sigemptyset(&state.blocked_while_handling);
   for_each_ending_signal([](int s) { sigaddset(&state.blocked_while_handling, s); });
   sigaddset(&state.blocked_while_handling, SIGTSTP);
+  sigaddset(&state.blocked_while_handling, SIGTTOU);
 
   for_each_ending_signal([](int s) { install_if_default(s, on_ending_signal); });
   for (int s : crash_signals) {
@@ -178,9 +192,37 @@ void arm_terminal_signals(const termios& shell_modes, const termios& program_mod
   state.program_modes = program_modes;
   std::strncpy(state.leave, leave_bytes, sizeof state.leave - 1);
   std::strncpy(state.enter, enter_bytes, sizeof state.enter - 1);
+  state.on_terminal = 1;
   state.armed = 1;
   sigprocmask(SIG_SETMASK, &unchanged, nullptr);
 }
+
+void hold_terminal_signals(sigset_t* previous) { sigprocmask(SIG_BLOCK, &state.blocked_while_handling, previous); }
+
+void release_terminal_signals(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+bool terminal_is_ours() {
+  if (!state.armed) return true;
+  // A stop between the look at the foreground and the change of the modes would
+  // have the change made from the background once continued there.
+  sigset_t unheld;
+  hold_terminal_signals(&unheld);
+  bool ours = in_foreground();
+  if (!ours) {
+    state.on_terminal = 0;
+  } else if (!state.on_terminal) {
+    tcsetattr(state.fd, TCSADRAIN, &state.program_modes);
+    write_all(state.enter);
+    state.on_terminal = 1;
+    state.redraw = 1;
+  }
+  release_terminal_signals(unheld);
+  return ours;
+}
+
+bool terminal_in_foreground() { return state.armed && in_foreground(); }
+
+bool terminal_holds_the_program() { return !state.armed || (state.on_terminal && in_foreground()); }
 
 void remove_terminal_signals() {
   state.armed = 0;

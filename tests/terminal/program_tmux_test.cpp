@@ -2,6 +2,7 @@
 // capture-pane and the keys pressed with send-keys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -399,6 +400,80 @@ TEST_F(ProgramInTmux, NoNoticesGoesStraightToTheProgressWindow) {
   EXPECT_EQ(screen_row(screen, 2), "cvx: warning: -B 999: there is no board 999 (boards are 1 to 200): ignored")
       << screen;
   EXPECT_EQ(screen_row(screen, 3).rfind("cvx: cannot create board 2's output file", 0), 0u) << screen;
+}
+
+// The state letter of a process (R, S, T, Z...), or '-' once it is gone.
+char process_state(pid_t pid) {
+  std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '-' : stat[end + 2];
+}
+
+// An operator's interactive shell and its job control: a run stopped with Ctrl-Z, one
+// stopped and then continued in the background, and one started in the background
+// each end by the signal they are sent, and in the background nothing of the
+// terminal is touched.
+TEST_F(ProgramInTmux, AStoppedOrBackgroundRunEndsBySignalWithoutTouchingTheTerminal) {
+  start("exec env -i PATH=/usr/bin:/bin TERM=screen-256color LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i\n");
+  std::string screen;
+  ASSERT_TRUE(tmux_wait_for(session, "$ ", &screen)) << screen;
+  auto type = [this](const std::string& line) {
+    tmux_keys(session, {line}, true);
+    tmux_keys(session, {"Enter"});
+  };
+  const std::string clear = "printf '\\033[H\\033[2J'";
+  // The current job's process, as the shell gives it.
+  auto job_pid = [this, &type, &clear]() -> pid_t {
+    std::remove((dir.path + "/job-pid").c_str());
+    type(clear + "; jobs -p %% > job-pid.new && mv job-pid.new job-pid");
+    for (int tries = 0; tries < 250 && !test::file_exists(dir.path + "/job-pid"); ++tries) usleep(20000);
+    return static_cast<pid_t>(std::atol(test::read_file(dir.path + "/job-pid").c_str()));
+  };
+  // Sends the signal to the job, sees its process end, and asks the shell how it
+  // ended (the shell's own notice may come late).
+  auto expect_ended_by = [this, &type, &clear](pid_t pid, const std::string& kill, const char* told) {
+    SCOPED_TRACE(kill);
+    ASSERT_GT(pid, 0);
+    type(clear + "; " + kill);
+    char state = 'T';
+    for (int tries = 0; tries < 250 && state != '-' && state != 'Z'; ++tries) {
+      usleep(20000);
+      state = process_state(pid);
+    }
+    EXPECT_TRUE(state == '-' || state == 'Z') << "still running or stopped: " << state;
+    type("jobs");
+    std::string seen;
+    EXPECT_TRUE(tmux_wait_for(session, told, &seen, 5000)) << seen;
+  };
+  const std::string cvx_run = "'" + test::cvx_binary + "'";
+  type("set -b; cd '" + dir.path + "'; stty -g > modes-before; " + clear);
+
+  type(cvx_run);
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"C-z"});
+  ASSERT_TRUE(tmux_wait_for(session, "Stopped", &screen)) << screen;
+  expect_ended_by(job_pid(), "kill %%", "Terminated");
+
+  type(clear + "; " + cvx_run);
+  ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
+  tmux_keys(session, {"C-z"});
+  ASSERT_TRUE(tmux_wait_for(session, "Stopped", &screen)) << screen;
+  pid_t continued = job_pid();
+  // The marker is typed quoted, so that the line typed does not hold it.
+  type(clear + "; bg; sleep 1; echo IN-THE-'BACKGROUND'");
+  ASSERT_TRUE(tmux_wait_for(session, "IN-THE-BACKGROUND", &screen)) << screen;
+  EXPECT_EQ(screen.find("╒"), std::string::npos) << "drawn from the background\n" << screen;
+  EXPECT_NE(process_state(continued), 'T') << "stopped again in the background";
+  expect_ended_by(continued, "kill -HUP %%", "Hangup");
+
+  // Started in the background, it stops as soon as it would change the terminal's
+  // modes; killed once the shell has told so.
+  type(clear + "; " + cvx_run + " &");
+  ASSERT_TRUE(tmux_wait_for(session, "Stopped", &screen)) << screen;
+  expect_ended_by(job_pid(), "kill %%", "Terminated");
+
+  type(clear + "; stty -g | cmp -s - modes-before && echo MODES-'SAME'");
+  EXPECT_TRUE(tmux_wait_for(session, "MODES-SAME", &screen, 5000)) << screen;
 }
 
 }  // namespace
