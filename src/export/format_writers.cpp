@@ -1,15 +1,20 @@
 #include "export/format_writers.h"
 
+#include "export/jsonl_writer.h"
+#include "export/mbox_writer.h"
+#include "export/message_domain.h"
 #include "export/message_writer.h"
 
 namespace cvx {
 
-std::unique_ptr<FormatWriter> make_format_writer(ExportFormat format, const MessageBaseFiles& /*files*/,
-                                                 const std::string& /*domain*/) {
+std::unique_ptr<FormatWriter> make_format_writer(ExportFormat format, const MessageBaseFiles& files,
+                                                 const std::string& domain) {
   switch (format) {
-    case ExportFormat::text:
     case ExportFormat::mbox:
+      return std::make_unique<MboxWriter>(domain.empty() ? message_base_domain(files) : domain);
     case ExportFormat::jsonl:
+      return std::make_unique<JsonlWriter>();
+    case ExportFormat::text:
       break;
   }
   return std::make_unique<TextWriter>();

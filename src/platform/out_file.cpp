@@ -157,6 +157,7 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
       ::close(fd);
       break;
     }
+    f->made_here = S_ISREG(opened.st_mode);
     return ready_output(f, fd, std::move(path));  // no memory taken once the file is emptied
   }
   delete_stream(f);
@@ -172,9 +173,16 @@ bool out_name_takes_board_files(const char* dos_path) {
 }
 
 namespace {
-// The first failure's error is the one told.
+// The first failure's error is the one told. A file kept to whole pieces is cut back
+// to the end of the last piece that reached it whole.
 void note_write_failure(OutFile* f) {
-  if (!f->failed) f->where.error = errno;
+  if (!f->failed) {
+    f->where.error = errno;
+    if (f->whole_pieces && f->made_here) {
+      int error = errno;
+      if (::ftruncate(f->fd, static_cast<off_t>(f->written)) != 0) errno = error;
+    }
+  }
   f->failed = true;
 }
 }  // namespace
@@ -243,6 +251,14 @@ void put_as_utf8(OutFile* f, const char* text, std::size_t n, bool line_end = fa
 }
 
 }  // namespace
+
+int out_write_piece(OutFile* f, const char* bytes, std::size_t n) {
+  if (f->failed) return -1;
+  if (f->buffer_size - f->used < n) out_flush(f);
+  if (n > f->buffer_size) write_through(f, bytes, n);
+  else put_bytes(f, bytes, n);
+  return f->failed ? -1 : 0;
+}
 
 int out_write_line(OutFile* f, const char* text, std::size_t n) {
   if (f->utf8) {

@@ -27,6 +27,8 @@ struct OutFile {
   bool utf8 = false;                // OutputText::utf8
   FileFailure where;                // its paths, and the error of the first failed write
   uint64_t written = 0;             // bytes that reached the file
+  bool made_here = false;           // a regular file that this run created or emptied
+  bool whole_pieces = false;        // written with out_write_piece alone
 };
 
 // The bytes written to the file so far, those still in its buffer included.
@@ -65,6 +67,12 @@ int out_write_crlf(OutFile* file, const char* text, std::size_t n);
 char* out_room(OutFile* file, std::size_t n);
 void out_commit(OutFile* file, std::size_t n);
 int out_puts(OutFile* file, const char* text);
+// Bytes as they stand, all of them at once: what is in the buffer is written first
+// when they do not fit beside it, so the file always ends between two pieces (a
+// piece longer than the buffer goes straight to the file). A file written only this
+// way (whole_pieces set) and made by this run is cut back to the end of its last
+// whole piece when a write fails part-way. 0, or -1 once a write failed.
+int out_write_piece(OutFile* file, const char* bytes, std::size_t n);
 int out_flush(OutFile* file);
 // Flushes and closes; -1 when anything written to the file failed, and then
 // *failure (when given) says where and why.

@@ -85,11 +85,6 @@ std::string refused_format_and_charset(const RunSettings& settings) {
     return std::string("--charset=cp437 cannot be used with --format=") + export_format_name(settings.format) +
            ", which is always UTF-8";
   }
-  // The writers of the archive formats are not in this build yet: refused rather
-  // than a text file written under another format's name.
-  if (settings.format != ExportFormat::text && !settings.list) {
-    return std::string("--format=") + export_format_name(settings.format) + " is not available in this build";
-  }
   return "";
 }
 

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Reads an archive cvx wrote (a mailbox or JSON Lines) with Python's own readers
+and compares every message, field by field, with the UTF-8 text export of the same
+selection. Prints the number of messages compared; exits 1 with the first
+difference.
+
+    archive_check.py mbox TEXT.TXT ARCHIVE.MBOX DOMAIN
+    archive_check.py jsonl TEXT.TXT ARCHIVE.JSONL
+"""
+import email.policy
+import json
+import mailbox
+import re
+import sys
+
+DOUBLE = "\u2550" * 79
+SINGLE = "\u2500" * 79
+# Code page 437's glyphs of the bytes 1 to 31 and of 127.
+GLYPHS = dict(zip(range(1, 32), "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"))
+GLYPHS[127] = "⌂"
+
+
+def fail(text):
+    print(text)
+    sys.exit(1)
+
+
+def glyphs(text):
+    return "".join(GLYPHS.get(ord(c), c) for c in text)
+
+
+def text_export(path):
+    """The messages of a UTF-8 text export, each a dict of its header lines and body."""
+    with open(path, encoding="utf-8", newline="") as f:
+        content = f.read()
+    if "\r" in content:
+        fail("a CR in the UTF-8 text export")
+    messages = []
+    for block in content.split(DOUBLE + "\n")[1:]:
+        head, _, body = block.partition(SINGLE + "\n")
+        lines = head.split("\n")
+        m = re.fullmatch(r"Message : #(-?\d+) - (.*) \((\d+) of (\d+)\) ", lines[0])
+        if not m:
+            fail("not a message line: %r" % lines[0])
+        message = {
+            "number": int(m.group(1)), "board_name": m.group(2),
+            "position": int(m.group(3)), "count": int(m.group(4)),
+            "date_time": lines[1][len("   Date : "):],
+            "from": lines[2][len("   From : "):],
+            "to": lines[3][len("     To : "):],
+            "subject": lines[4][len("Subject : "):],
+            "prev": None, "next": None,
+        }
+        if len(lines) > 6 and lines[5].startswith("Replies : "):
+            links = lines[5][len("Replies : "):]
+            p = re.match(r"#(\d+) <-", links)
+            n = re.search(r"-> #(\d+)$", links)
+            message["prev"] = int(p.group(1)) if p else None
+            message["next"] = int(n.group(1)) if n else None
+        if not body.endswith("\n\n") and body != "\n":
+            fail("message %d does not end in its empty line" % message["number"])
+        message["body"] = body[:-1]  # without the closing empty line
+        messages.append(message)
+    return messages
+
+
+def address(name, domain):
+    local = re.sub(r"[^a-z0-9]+", ".", name.encode("cp437", "replace").decode("ascii", "replace").lower()
+                   if False else "".join(c.lower() if c.isascii() and c.isalnum() else "." for c in name))
+    local = re.sub(r"\.+", ".", local).strip(".")
+    return (local or "unknown") + "@" + domain
+
+
+def expect(what, got, wanted, number):
+    if got != wanted:
+        fail("message %d, %s: %r, the text export says %r" % (number, what, got, wanted))
+
+
+def check_mbox(texts, path, domain):
+    box = mailbox.mbox(path, create=False)
+    keys = list(box.keys())
+    if len(keys) != len(texts):
+        fail("%d messages in the mailbox, %d in the text export" % (len(keys), len(texts)))
+    ids = set()
+    for key, t in zip(keys, texts):
+        n = t["number"]
+        m = email.message_from_bytes(box.get_bytes(key), policy=email.policy.default)
+        for field, name in (("From", t["from"]), ("To", t["to"])):
+            a = m[field].addresses
+            expect(field + " count", len(a), 1, n)
+            expect(field + " name", a[0].display_name, glyphs(name), n)
+            expect(field + " address", a[0].addr_spec, address(name, domain), n)
+        expect("Subject", str(m["Subject"]), glyphs(t["subject"]), n)
+        date, _, time = t["date_time"].rpartition(" ")
+        stored = date + (" " + time if time else "")
+        expect("X-BBS-Date", str(m["X-BBS-Date"]), glyphs(stored), n)
+        expect("X-BBS-Message", str(m["X-BBS-Message"]), "%d (%d of %d)" % (n, t["position"], t["count"]), n)
+        board = str(m["X-BBS-Board"])
+        expect("X-BBS-Board name", board.partition(" ")[2], glyphs(t["board_name"]), n)
+        message_id = str(m["Message-ID"])
+        if message_id in ids:
+            fail("message %d: Message-ID %s given twice" % (n, message_id))
+        ids.add(message_id)
+        if not re.fullmatch(r"<%d(\.\d+)?@%s>" % (n, re.escape(domain)), message_id):
+            fail("message %d: Message-ID %s" % (n, message_id))
+        expect("In-Reply-To", m["In-Reply-To"] and str(m["In-Reply-To"]),
+               t["prev"] and "<%d@%s>" % (t["prev"], domain), n)
+        expect("X-BBS-Next-Reply", m["X-BBS-Next-Reply"] and int(str(m["X-BBS-Next-Reply"])), t["next"], n)
+        if m["Date"] is None or m["Date"].datetime is None:
+            fail("message %d: no Date Python can read" % n)
+        expect("Content-Type", m.get_content_type() + ";" + m.get_content_charset(), "text/plain;utf-8", n)
+        body = m.get_content()
+        # mboxrd: every ^>*From line got one more > on its way in.
+        body = re.sub(r"(?m)^>(>*From )", r"\1", body)
+        expect("body", body, t["body"], n)
+        sender = box.get_message(key).get_from()
+        expect("From line's address", sender.split(" ")[0], address(t["from"], domain), n)
+    return len(keys)
+
+
+def check_jsonl(texts, path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw.startswith(b"\xef\xbb\xbf"):
+        fail("a byte-order mark")
+    lines = raw.split(b"\n")
+    if lines[-1] != b"":
+        fail("the last line has no line end")
+    lines = lines[:-1]
+    if len(lines) != len(texts):
+        fail("%d lines, %d messages in the text export" % (len(lines), len(texts)))
+    keys = ["board", "board_name", "number", "position", "count", "date", "time", "datetime", "from", "to",
+            "subject", "reply_to", "next_reply", "text", "kludges"]
+
+    def no_constants(name):
+        fail("%s is not JSON" % name)
+
+    for line, t in zip(lines, texts):
+        o = json.loads(line.decode("utf-8"), parse_constant=no_constants)
+        n = t["number"]
+        expect("keys", list(o.keys()), keys, n)
+        expect("number", o["number"], n, n)
+        for key in ("board_name", "position", "count", "from", "to", "subject"):
+            expect(key, o[key], t[key], n)
+        expect("date and time", o["date"] + " " + o["time"], t["date_time"], n)
+        expect("reply_to", o["reply_to"], t["prev"], n)
+        expect("next_reply", o["next_reply"], t["next"], n)
+        expect("text", o["text"], t["body"], n)
+        if o["datetime"] is not None and not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:00", o["datetime"]):
+            fail("message %d: datetime %r" % (n, o["datetime"]))
+        if not all(isinstance(k, str) for k in o["kludges"]):
+            fail("message %d: kludges %r" % (n, o["kludges"]))
+    return len(lines)
+
+
+def main():
+    mode, text_path, archive = sys.argv[1:4]
+    texts = text_export(text_path)
+    count = check_mbox(texts, archive, sys.argv[4]) if mode == "mbox" else check_jsonl(texts, archive)
+    print(count)
+
+
+main()
