@@ -159,14 +159,16 @@ void put_address_field(std::string* out, const char* name, const std::string& di
                        const std::string& address) {
   std::vector<std::string> words;
   if (!display_name.empty()) {
-    if (!is_plain(display_name)) {
-      words = encoded_words(display_name);
-    } else {
-      bool atoms = true;
-      for (unsigned char c : display_name) atoms = atoms && (c == ' ' || is_atext(c));
-      if (atoms) words = words_of(display_name);
-      else words.push_back(quoted_string(display_name));
+    // Printable ASCII is kept as it stands in a quoted string (its blanks included)
+    // when it is more than atoms between single blanks; anything else is encoded.
+    bool ascii = true, atoms = is_plain(display_name);
+    for (unsigned char c : display_name) {
+      ascii = ascii && c >= 0x20 && c <= 0x7e;
+      atoms = atoms && (c == ' ' || is_atext(c));
     }
+    if (atoms) words = words_of(display_name);
+    else if (ascii) words.push_back(quoted_string(display_name));
+    else words = encoded_words(display_name);
   }
   words.push_back(display_name.empty() ? address : "<" + address + ">");
   put_folded(out, name, words);

@@ -1,0 +1,382 @@
+// The archive formats read by other programs: every mailbox by Python's mailbox
+// module and every JSON Lines file by jq and Python's json, each message compared
+// field by field with the UTF-8 text export of the same selection
+// (tests/e2e/scripts/archive_check.py); and what a run that stops leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/temp_files.h"
+
+namespace cvx {
+namespace {
+
+using test::cvx_binary;
+using test::file_exists;
+using test::list_dir;
+using test::make_base;
+using test::read_file;
+using test::run_binary;
+using test::RunResult;
+using test::TempDir;
+
+const char archive_check[] = CVX_SOURCE_DIR "/tests/e2e/scripts/archive_check.py";
+
+// Accents, box-drawing characters, From lines in bodies, control bytes in names and
+// subjects, empty names and subjects, unreadable dates, names that must be quoted
+// or encoded, a long subject to fold, a message number given twice, reply chains
+// through deleted, looping and missing links.
+const char awkward_base[] = R"(
+board 1 "Café Crème"
+board 2 "╔═ Sysop Corner ═╗"
+board 3 "Empty Board" count 0
+board 4 "Quiet Board"
+
+message 1 1
+  from "Zoë Ünal"
+  to "Ångström Åsa"
+  subject "Größe ╔══╗ über alles"
+  date "01-02-94"
+  time "12:00"
+  next 2
+  text "\x01MSGID: 1:555/3 11aa22bb\r"
+  line "From the desk of the sysop"
+  line ">From a quoted line"
+  line ">>From deeper"
+  line "From"
+  line "Fromage is not a From line"
+  line "Box: ╔══════╗ and ½ of ¼"
+end
+
+message 2 1
+  from "Ctl\x07Bell\eEsc\x7fDel"
+  to "Tab\there"
+  subject "\x01kludge-like\x02 subject\x1f"
+  date "02/29/96"
+  time "23:59"
+  prev 1
+  next 3
+  line "Leap day."
+end
+
+message 3 1
+  from ""
+  to ""
+  subject ""
+  date "13-45-94"
+  time "10:00"
+  prev 2
+  line "No names, no subject, no real date."
+end
+
+message 4 1
+  from "Dr. \"Bob\" O'Neil, Jr."
+  to "  spaced  out "
+  subject "=?UTF-8?B?Zm9v?= is not encoded, and this subject runs on long enough to fold"
+  date "02-29-93"
+  time ""
+  prev 3
+  text "Line one\rLast line without its carriage return"
+end
+
+message 5 2
+  from "Sysop"
+  to "All"
+  subject "ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé"
+  date "12-31-69"
+  time "25:00"
+  prev 4
+  text "\x01PID: Test 1\r\x01TZUTC: 0100\r"
+  line "A reply whose parent sits on another board."
+  text "Text with a \x01kludge in the middle\r"
+end
+
+message 6 2
+  header_number 5
+  from "Sysop"
+  to "All"
+  subject "The same number again"
+  date "1-2-94"
+  time "9:00"
+  line "Written under message 5's number."
+end
+
+message 7 4
+  from "Robin Placeholder"
+  to "All"
+  subject "Loop"
+  date "06-15-99"
+  time "00:00"
+  prev 7
+  line "I answer myself."
+end
+
+message 8 4
+  from "Robin Placeholder"
+  to "All"
+  subject "Answer to a deleted message"
+  date "06-16-99"
+  time "08:15"
+  prev 9
+  line "My parent was deleted."
+end
+
+message 9 4
+  deleted
+  from "Gone"
+  subject "Deleted"
+  line "Never exported."
+end
+
+message 10 4
+  from "Robin Placeholder"
+  to "All"
+  subject "Answer to a message not in the base"
+  date "06-17-99"
+  time "08:15"
+  prev 30000
+  line "My parent never was."
+end
+)";
+
+class ArchiveFormats : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string cv = dir / "bbs";
+
+  void SetUp() override { ASSERT_EQ(make_base(dir.path, awkward_base), 0); }
+
+  RunResult export_to(const std::string& out, const std::vector<std::string>& options,
+                      const char* cvx_text = nullptr, const std::string& base = "") {
+    std::vector<std::string> args = {"EXPORT", "-B", "*", "-OUT", out};
+    args.insert(args.end(), options.begin(), options.end());
+    std::string where = base.empty() ? cv : base;
+    return run_binary(cvx_binary, args,
+                      {{"CV", where.c_str()}, {"CVX_DRIVE_C", where.c_str()}, {"CVX_TEXT", cvx_text},
+                       {"CVX_TRANSCRIPT", "all"}},
+                      dir.path);
+  }
+
+  // The shell's answer: its status and what it wrote.
+  RunResult shell(const std::string& command) { return run_binary("/bin/sh", {"-c", command}, {}, dir.path); }
+
+  // The From line's domain of the first message of a mailbox.
+  std::string domain_of(const std::string& mbox) {
+    std::string text = read_file(dir / mbox);
+    std::size_t at = text.find('@');
+    return text.substr(at + 1, text.find(' ', at) - at - 1);
+  }
+
+  // Text export, mailbox and JSON Lines of the same selection, each archive checked
+  // against the text; the number of messages compared.
+  // `stem`: the name of the file compared, without its extension (a board's file
+  // with -MULTIPLE).
+  void check_all_formats(const std::vector<std::string>& options, int messages, const std::string& base = "",
+                         const std::string& stem = "ALL") {
+    ASSERT_EQ(export_to("ALL.TXT", options, "utf8", base).status, 0);
+    RunResult r = export_to("ALL.MBOX", [&] {
+      auto o = options;
+      o.push_back("--format=mbox");
+      return o;
+    }(), nullptr, base);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = export_to("ALL.JSONL", [&] {
+      auto o = options;
+      o.push_back("--format=jsonl");
+      return o;
+    }(), nullptr, base);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::string expected = std::to_string(messages) + "\n";
+    std::string text = stem + ".TXT", mbox = stem + ".MBOX", jsonl = stem + ".JSONL";
+    r = shell("python3 " + std::string(archive_check) + " mbox " + text + " " + mbox + " " + domain_of(mbox));
+    EXPECT_EQ(r.out, expected) << r.err;
+    r = shell("python3 " + std::string(archive_check) + " jsonl " + text + " " + jsonl);
+    EXPECT_EQ(r.out, expected) << r.err;
+    // jq: every line on its own is one object, and there are as many as messages.
+    r = shell("n=0; while IFS= read -r line; do printf '%s\\n' \"$line\" | jq -e 'type == \"object\"' >/dev/null "
+              "|| exit 1; n=$((n+1)); done < " + jsonl + "; echo $n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+};
+
+TEST_F(ArchiveFormats, EveryMessageReadsBackAsTheTextExportSaysWithAndWithoutKludges) {
+  ASSERT_NO_FATAL_FAILURE(check_all_formats({}, 9));
+  ASSERT_NO_FATAL_FAILURE(check_all_formats({"-KLUDGE"}, 9));
+  ASSERT_NO_FATAL_FAILURE(check_all_formats({"-B", "2", "-MULTIPLE"}, 2, "", "ALL002"));
+}
+
+TEST_F(ArchiveFormats, TheSampleBaseReadsBackAsTheTextExportSays) {
+  std::string base = dir / "sample";
+  ASSERT_EQ(run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", base})
+                .status,
+            0);
+  ASSERT_NO_FATAL_FAILURE(check_all_formats({}, 21, base));
+  ASSERT_NO_FATAL_FAILURE(check_all_formats({"-KLUDGE", "-FROM", "sysop"}, 5, base));
+}
+
+// The kludge lines of every message, whether or not they stay in the text; what jq
+// reads of them.
+TEST_F(ArchiveFormats, JsonLinesKeepEveryKludgeLineWithOrWithoutKludgeOption) {
+  const std::string kludges_by_number = "jq -r '\"\\(.number) \\(.kludges | join(\"|\"))\"' ";
+  // Message 2's subject holds a byte 1, but a kludge is a line of the text.
+  const std::string expected =
+      "1 MSGID: 1:555/3 11aa22bb\n2 \n3 \n4 \n5 PID: Test 1|TZUTC: 0100|kludge in the middle\n5 \n7 \n8 \n10 \n";
+  for (bool with_kludges : {false, true}) {
+    std::vector<std::string> options = {"--format=jsonl"};
+    if (with_kludges) options.push_back("-KLUDGE");
+    ASSERT_EQ(export_to("K.JSONL", options).status, 0);
+    RunResult r = shell(kludges_by_number + "K.JSONL");
+    EXPECT_EQ(r.out, expected) << "with -KLUDGE: " << with_kludges << r.err;
+    // Only the text changes with -KLUDGE.
+    r = shell("jq -r 'select(.number == 1) | .text' K.JSONL | head -1");
+    EXPECT_EQ(r.out, with_kludges ? "MSGID: 1:555/3 11aa22bb\n" : "From the desk of the sysop\n");
+  }
+}
+
+// A thread holds together where the selection left the parents out: the ancestors
+// are read through the reply links whether or not they are exported, and a link stops
+// at a number met before, at a deleted message and at one the index does not hold.
+TEST_F(ArchiveFormats, ReferencesFollowTheReplyLinksBeyondTheSelection) {
+  ASSERT_EQ(export_to("T.MBOX", {"--format=mbox", "--domain=bbs.example"}).status, 0);
+  std::string box = read_file(dir / "T.MBOX");
+  struct Case {
+    const char* message;
+    const char* fields;
+  } cases[] = {
+      {"Message-ID: <1@bbs.example>\nX-BBS-Next-Reply: 2\n", nullptr},
+      {"Message-ID: <2@bbs.example>\nIn-Reply-To: <1@bbs.example>\nReferences: <1@bbs.example>\n", nullptr},
+      {"Message-ID: <5@bbs.example>\nIn-Reply-To: <4@bbs.example>\n"
+       "References: <1@bbs.example> <2@bbs.example> <3@bbs.example> <4@bbs.example>\n",
+       nullptr},
+      {"Message-ID: <5.2@bbs.example>\n", nullptr},
+      {"Message-ID: <7@bbs.example>\nIn-Reply-To: <7@bbs.example>\nX-BBS-Board", nullptr},
+      {"Message-ID: <8@bbs.example>\nIn-Reply-To: <9@bbs.example>\nX-BBS-Board", nullptr},
+      {"Message-ID: <10@bbs.example>\nIn-Reply-To: <30000@bbs.example>\nX-BBS-Board", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_NE(box.find(c.message), std::string::npos) << c.message << "\n" << box;
+
+  // Message 5 alone: its ancestors on board 1 are still named.
+  ASSERT_EQ(export_to("FIVE.MBOX", {"--format=mbox", "--domain=bbs.example", "-B", "2", "-LAST", "5"}).status, 0);
+  EXPECT_NE(read_file(dir / "FIVE.MBOX")
+                .find("References: <1@bbs.example> <2@bbs.example> <3@bbs.example> <4@bbs.example>\n"),
+            std::string::npos);
+}
+
+TEST_F(ArchiveFormats, TheFirstMessageHasTheseHeaderFields) {
+  ASSERT_EQ(export_to("ONE.MBOX", {"--format=mbox", "--domain=bbs.example", "-B", "1", "-LAST", "1"}).status, 0);
+  EXPECT_EQ(read_file(dir / "ONE.MBOX"),
+            "From zo.nal@bbs.example Sun Jan  2 12:00:00 1994\n"
+            "From: =?UTF-8?B?Wm/DqyDDnG5hbA==?= <zo.nal@bbs.example>\n"
+            "To: =?UTF-8?B?w4VuZ3N0csO2bSDDhXNh?= <ngstr.m.sa@bbs.example>\n"
+            "Subject: =?UTF-8?B?R3LDtsOfZSDilZTilZDilZDilZcgw7xiZXIgYWxsZXM=?=\n"
+            "Date: Sun, 02 Jan 1994 12:00:00 -0000\n"
+            "X-BBS-Date: 01-02-94 12:00\n"
+            "Message-ID: <1@bbs.example>\n"
+            "X-BBS-Next-Reply: 2\n"
+            "X-BBS-Board: =?UTF-8?B?MSBDYWbDqSBDcsOobWU=?=\n"
+            "X-BBS-Message: 1 (1 of 4)\n"
+            "MIME-Version: 1.0\n"
+            "Content-Type: text/plain; charset=utf-8\n"
+            "Content-Transfer-Encoding: 8bit\n"
+            "\n"
+            ">From the desk of the sysop\n"
+            ">>From a quoted line\n"
+            ">>>From deeper\n"
+            "From\n"
+            "Fromage is not a From line\n"
+            "Box: ╔══════╗ and ½ of ¼\n"
+            "\n");
+}
+
+// One file per board, the extension kept whole; a selected board without messages
+// gets an empty file. CVX_TEXT changes nothing in an archive.
+TEST_F(ArchiveFormats, OneFilePerBoardKeepsTheExtensionWhole) {
+  for (const char* format : {"mbox", "jsonl"}) {
+    SCOPED_TRACE(format);
+    std::string out = std::string("bbs.") + format;
+    ASSERT_EQ(export_to(out, {std::string("--format=") + format, "-MULTIPLE", "-TO", "nobody-at-all", "-B", "4"}).status,
+              0);
+    EXPECT_TRUE(file_exists(dir / ("bbs004." + std::string(format))));
+    EXPECT_EQ(read_file(dir / ("bbs004." + std::string(format))), "");
+    ASSERT_EQ(export_to(out, {std::string("--format=") + format, "-MULTIPLE"}).status, 0);
+    for (const char* board : {"001", "002", "004"}) {
+      EXPECT_TRUE(file_exists(dir / ("bbs" + std::string(board) + "." + format))) << list_dir(dir.path);
+    }
+    EXPECT_FALSE(file_exists(dir / ("bbs003." + std::string(format))));
+    std::string plain = read_file(dir / ("bbs001." + std::string(format)));
+    ASSERT_EQ(export_to(out, {std::string("--format=") + format, "-MULTIPLE"}, "cp437").status, 0);
+    EXPECT_EQ(read_file(dir / ("bbs001." + std::string(format))), plain);
+    ASSERT_EQ(export_to(out, {std::string("--format=") + format, "-MULTIPLE", "--charset=utf8"}, "utf8").status, 0);
+    EXPECT_EQ(read_file(dir / ("bbs001." + std::string(format))), plain);
+  }
+}
+
+// The domain is the same for every run on a base and differs between bases.
+TEST_F(ArchiveFormats, TheDomainComesFromTheBaseDirectory) {
+  ASSERT_EQ(export_to("A.MBOX", {"--format=mbox"}).status, 0);
+  ASSERT_EQ(export_to("B.MBOX", {"--format=mbox"}).status, 0);
+  ASSERT_EQ(make_base(dir.path, awkward_base, "other"), 0);
+  ASSERT_EQ(export_to("C.MBOX", {"--format=mbox"}, nullptr, dir / "other").status, 0);
+  std::string a = domain_of("A.MBOX");
+  EXPECT_EQ(a, domain_of("B.MBOX"));
+  EXPECT_NE(a, domain_of("C.MBOX"));
+  EXPECT_EQ(a.size(), std::string("cvx-0123456789.invalid").size()) << a;
+  EXPECT_EQ(a.substr(a.size() - 8), ".invalid");
+}
+
+// A write that fails part-way (the file size limit, on a base larger than the
+// output buffer) and a text block that cannot be read: the file ends at its last
+// complete message, which Python reads whole.
+TEST_F(ArchiveFormats, AStoppedRunLeavesFilesThatEndAtTheirLastCompleteMessage) {
+  std::string big = dir / "big";
+  ASSERT_EQ(run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "3000", "--boards", "3", big}).status, 0);
+  for (std::string format : {"mbox", "jsonl"}) {
+    SCOPED_TRACE(format);
+    std::string full = "FULL." + format, cut = "CUT." + format;
+    ASSERT_EQ(export_to(full, {"--format=" + format}, nullptr, big).status, 0);
+    std::string whole = read_file(dir / full);
+    ASSERT_GT(whole.size(), 1024u * 1024u);
+    // ulimit -f counts blocks of 512 bytes: a limit past the first buffer's worth.
+    RunResult r = shell("ulimit -f 1500; CV='" + big + "' CVX_TRANSCRIPT=all " + cvx_binary + " EXPORT -B '*' -OUT " +
+                        cut + " --format=" + format + " </dev/null");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    std::string left = read_file(dir / cut);
+    ASSERT_GT(left.size(), 0u);
+    ASSERT_LT(left.size(), 1500u * 512u);
+    EXPECT_EQ(whole.compare(0, left.size(), left), 0);
+    if (format == "mbox") {
+      EXPECT_EQ(left.substr(left.size() - 2), "\n\n");
+      EXPECT_EQ(whole.substr(left.size(), 5), "From ");
+    } else {
+      EXPECT_EQ(left.back(), '\n');
+    }
+  }
+  RunResult r = shell("python3 -c \"import mailbox; print(len(mailbox.mbox('CUT.mbox')) > 50)\"");
+  EXPECT_EQ(r.out, "True\n") << r.err;
+
+  // The text file of the base cut inside message 5's text: messages 1 to 4 only.
+  for (std::string format : {"mbox", "jsonl"}) {
+    ASSERT_EQ(export_to("FULL." + format, {"--format=" + format}).status, 0);
+  }
+  ASSERT_EQ(shell("truncate -s 1100 '" + cv + "/MSGTXT.BBS'").status, 0);
+  for (std::string format : {"mbox", "jsonl"}) {
+    SCOPED_TRACE(format);
+    r = export_to("SHORT." + format, {"--format=" + format});
+    EXPECT_NE(r.err.find("Unexpected End Of MSGTXT File"), std::string::npos) << r.err;
+    std::string left = read_file(dir / ("SHORT." + format));
+    std::string full = read_file(dir / ("FULL." + format));
+    EXPECT_EQ(full.compare(0, left.size(), left), 0);
+    ASSERT_GT(left.size(), 0u);
+    EXPECT_LT(left.size(), full.size());
+    if (format == "jsonl") EXPECT_EQ(left.back(), '\n');
+    else EXPECT_EQ(left.substr(left.size() - 2), "\n\n");
+  }
+}
+
+}  // namespace
+}  // namespace cvx
