@@ -10,9 +10,8 @@ namespace cvx {
 namespace {
 
 constexpr std::size_t fold_column = 78;
-// An encoded word is "=?UTF-8?B?" and "?=" around its base64: 75 characters leave 63
-// for it, so 45 bytes of text (60 characters of base64).
-constexpr std::size_t encoded_word_bytes = 45;
+// An encoded word has at most 75 characters.
+constexpr std::size_t encoded_word_limit = 75;
 
 bool is_ascii_letter_or_digit(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -67,27 +66,6 @@ std::size_t char_length(unsigned char lead) {
   return 2;
 }
 
-// The text as encoded words, each of whole characters.
-std::vector<std::string> encoded_words(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = at;
-    while (end < text.size()) {
-      std::size_t next = end + char_length(static_cast<unsigned char>(text[end]));
-      if (next - at > encoded_word_bytes) break;
-      end = next;
-    }
-    if (end > text.size()) end = text.size();
-    std::string word = "=?UTF-8?B?";
-    append_base64(&word, reinterpret_cast<const unsigned char*>(text.data() + at), end - at);
-    word += "?=";
-    words.push_back(std::move(word));
-    at = end;
-  }
-  return words;
-}
-
 std::string quoted_string(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {
@@ -97,30 +75,70 @@ std::string quoted_string(const std::string& text) {
   return quoted + "\"";
 }
 
-// "Name:" and the words, each after a blank, a line end put before the blank where
-// the next word would pass the fold column.
-void put_folded(std::string* out, const char* name, const std::vector<std::string>& words) {
-  std::size_t start = out->size();
-  *out += name;
-  *out += ':';
-  std::size_t line_start = start;
-  bool first = true;
-  for (const std::string& word : words) {
-    if (!first && out->size() - line_start + 1 + word.size() > fold_column) {
+// A field being written: "Name:", then words, each after a blank, a line end put
+// before the blank where the next word would pass the fold column.
+struct FieldLine {
+  std::string* out;
+  std::size_t line_start;
+
+  FieldLine(std::string* into, const char* name) : out(into), line_start(into->size()) {
+    *out += name;
+    *out += ':';
+  }
+  std::size_t column() const { return out->size() - line_start; }
+  // What a word after a blank may have of this line, an encoded word's limit at most.
+  std::size_t room() const {
+    std::size_t left = column() + 1 < fold_column ? fold_column - column() - 1 : 0;
+    return left < encoded_word_limit ? left : encoded_word_limit;
+  }
+  void fold_for(std::size_t width) {
+    if (column() + 1 + width > fold_column && column() > 0) {
       *out += '\n';
       line_start = out->size();
     }
-    *out += ' ';
-    *out += word;
-    first = false;
   }
-  *out += '\n';
-}
+  void word(const std::string& w) {
+    fold_for(w.size());
+    *out += ' ';
+    *out += w;
+  }
+  // The text as encoded words of whole characters, each as long as the line has
+  // room for and 75 characters at most.
+  void encoded(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      if (room() < encoded_length(char_length(static_cast<unsigned char>(text[at])))) fold_for(fold_column);
+      std::size_t room_left = room();
+      std::size_t end = at;
+      while (end < text.size()) {
+        std::size_t next = end + char_length(static_cast<unsigned char>(text[end]));
+        if (next > text.size() || encoded_length(next - at) > room_left) break;
+        end = next;
+      }
+      if (end == at) end = at + char_length(static_cast<unsigned char>(text[at]));  // the line allows nothing more
+      if (end > text.size()) end = text.size();
+      std::string w = "=?UTF-8?B?";
+      append_base64(&w, reinterpret_cast<const unsigned char*>(text.data() + at), end - at);
+      w += "?=";
+      *out += ' ';
+      *out += w;
+      at = end;
+    }
+  }
+  void end() { *out += '\n'; }
 
-// The words of a text in a field: as they stand, or as encoded words.
-std::vector<std::string> text_words(const std::string& text) {
-  if (text.empty()) return {};
-  return is_plain(text) ? words_of(text) : encoded_words(text);
+  // "=?UTF-8?B?" and "?=" around the base64 of n bytes, 75 at the most.
+  static std::size_t encoded_length(std::size_t n) { return 12 + (n + 2) / 3 * 4; }
+};
+
+// A text in a field: its words as they stand, or encoded words.
+void put_text(FieldLine* line, const std::string& text) {
+  if (text.empty()) return;
+  if (!is_plain(text)) {
+    line->encoded(text);
+    return;
+  }
+  for (const std::string& w : words_of(text)) line->word(w);
 }
 
 }  // namespace
@@ -152,30 +170,37 @@ std::string address_local_part(const char* chars, int length) {
 }
 
 void put_text_field(std::string* out, const char* name, const std::string& text) {
-  put_folded(out, name, text_words(text));
+  FieldLine line(out, name);
+  put_text(&line, text);
+  line.end();
 }
 
 void put_address_field(std::string* out, const char* name, const std::string& display_name,
                        const std::string& address) {
-  std::vector<std::string> words;
-  if (!display_name.empty()) {
-    // Printable ASCII is kept as it stands in a quoted string (its blanks included)
-    // when it is more than atoms between single blanks; anything else is encoded.
-    bool ascii = true, atoms = is_plain(display_name);
-    for (unsigned char c : display_name) {
-      ascii = ascii && c >= 0x20 && c <= 0x7e;
-      atoms = atoms && (c == ' ' || is_atext(c));
-    }
-    if (atoms) words = words_of(display_name);
-    else if (ascii) words.push_back(quoted_string(display_name));
-    else words = encoded_words(display_name);
+  FieldLine line(out, name);
+  if (display_name.empty()) {
+    line.word(address);
+    line.end();
+    return;
   }
-  words.push_back(display_name.empty() ? address : "<" + address + ">");
-  put_folded(out, name, words);
+  // Printable ASCII is kept as it stands in a quoted string (its blanks included)
+  // when it is more than atoms between single blanks; anything else is encoded.
+  bool ascii = true, atoms = is_plain(display_name);
+  for (unsigned char c : display_name) {
+    ascii = ascii && c >= 0x20 && c <= 0x7e;
+    atoms = atoms && (c == ' ' || is_atext(c));
+  }
+  if (atoms) put_text(&line, display_name);
+  else if (ascii) line.word(quoted_string(display_name));
+  else line.encoded(display_name);
+  line.word("<" + address + ">");
+  line.end();
 }
 
 void put_token_field(std::string* out, const char* name, const std::string& tokens) {
-  put_folded(out, name, words_of(tokens));
+  FieldLine line(out, name);
+  for (const std::string& w : words_of(tokens)) line.word(w);
+  line.end();
 }
 
 }  // namespace cvx
