@@ -76,8 +76,9 @@ int main(int argc, char** argv) {
   for (const std::string& argument : arguments) dos_argv.push_back(argument.c_str());
   dos_argv.push_back(nullptr);
 
-  // The listing is for standard output: it draws no screen.
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !cvx::run_settings().list) {
+  // The listing and the dry run are for standard output: they draw no screen.
+  const cvx::RunSettings& settings = cvx::run_settings();
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !settings.list && !settings.dry_run) {
     // However the run ends from here, even inside the start (where the terminal
     // library ends the process itself when it finds no memory), the terminal is
     // given back.

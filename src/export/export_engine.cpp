@@ -36,6 +36,7 @@ struct ExportRun {
   const ThreadIndex* threads;  // the index's numbers, when the writer wants ancestors
   bool whole_extension;        // board file names keep the output name's extension whole
   ExportResult* result;
+  bool dry_run;                // the files checked and counted, never opened for writing
 };
 
 // A record that could not be read whole: the file ended early, or the read failed.
@@ -146,7 +147,7 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
 // emptied for a run that then has no memory to go on.
 OutFile* create_output(ExportRun& run, const std::string& name, int board, NameListing* listing) {
   std::string dos_name = dos_path_shown(upper_ascii(name));
-  OutFile* out = out_create(name.c_str(), listing);
+  OutFile* out = run.dry_run ? out_check(name.c_str(), listing) : out_create(name.c_str(), listing);
   if (!out) {
     run.result->files.pop_back();
     show_create_error(board);
@@ -276,7 +277,7 @@ int export_messages() {
   if (writer->wants_ancestors()) threads = read_thread_index();
   bool text = settings.format == ExportFormat::text;
   ExportRun run{c,     files, writer.get(), text ? static_cast<TextWriter*>(writer.get()) : nullptr, threads.get(),
-                !text, &result};
+                !text, &result, settings.dry_run};
   int status = export_boards(run, info);
   if (status != 0) result.failed = true;
   for (const ExportedFile& file : result.files) result.bytes += file.bytes;

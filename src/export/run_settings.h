@@ -22,6 +22,8 @@ struct RunSettings {
   bool no_notices = false;  // the two start-up notices are skipped
   bool quiet = false;       // no warnings
   bool list = false;        // the listing of the base instead of a command
+  bool dry_run = false;     // EXPORT reads and counts all it would write, and writes nothing
+  bool verbose = false;     // EXPORT says what it wrote
 };
 
 RunSettings& run_settings();

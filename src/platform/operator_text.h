@@ -14,6 +14,7 @@ enum class OperatorTextKind {
   help,    // the general help and a command's help
   error,   // a box that reports an error: the run ends with the error status
   warning,  // no box: a line that names a mistake; the run goes on as it would
+  report,   // no box: a line the operator asked for, saying what the run did
 };
 
 struct OperatorText {

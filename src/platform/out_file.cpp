@@ -164,6 +164,51 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
   return nullptr;
 }
 
+namespace {
+// Where a name that does not exist yet would be created.
+std::string parent_directory(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What opening the resolved path for writing would fail with: 0, or the errno.
+int write_check_error(const std::string& path, const char** reason) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno;
+    return ::access(parent_directory(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  }
+  if (is_file_read(st)) {
+    *reason = "it is a file of the message base";
+    return 0;
+  }
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+}  // namespace
+
+OutFile* out_check(const char* dos_path, NameListing* listing) {
+  std::string path;
+  int resolved = listing ? resolve_dos_path_listed(dos_path, listing, &path)
+                         : resolve_dos_path(dos_path, PathUse::write, &path);
+  if (resolved != path_resolved) {
+    note_unresolved(dos_path, resolved);
+    return nullptr;
+  }
+  StandardStream stream = standard_stream_named(path);
+  const char* reason = stream != StandardStream::none ? standard_stream_refusal(stream, false) : nullptr;
+  int error = stream != StandardStream::none ? 0 : write_check_error(path, &reason);
+  if (error != 0 || reason) {
+    note_open_failure(dos_path, path, error, reason);
+    return nullptr;
+  }
+  OutFile* f = new_stream<OutFile, char>();
+  f->where.dos_path = dos_path;
+  f->discard = true;
+  return ready_output(f, -1, std::move(path));
+}
+
 bool out_name_takes_board_files(const char* dos_path) {
   std::string path;
   if (resolve_dos_path(dos_path, PathUse::write, &path) != path_resolved) return true;
@@ -190,7 +235,7 @@ void note_write_failure(OutFile* f) {
 namespace {
 // What reaches the file is counted.
 void write_through(OutFile* f, const char* data, std::size_t n) {
-  if (write_all(f->fd, data, n)) f->written += n;
+  if (f->discard || write_all(f->fd, data, n)) f->written += n;
   else note_write_failure(f);
 }
 }  // namespace
@@ -315,7 +360,7 @@ int out_puts(OutFile* f, const char* text) { return out_write(f, text, std::strl
 int out_close(OutFile* f, FileFailure* failure) {
   if (!f) return 0;
   out_flush(f);
-  if (::close(f->fd) != 0) note_write_failure(f);
+  if (!f->discard && ::close(f->fd) != 0) note_write_failure(f);
   bool failed = f->failed;
   if (failed && failure) *failure = f->where;
   delete_stream(f);

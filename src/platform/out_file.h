@@ -29,6 +29,7 @@ struct OutFile {
   uint64_t written = 0;             // bytes that reached the file
   bool made_here = false;           // a regular file that this run created or emptied
   bool whole_pieces = false;        // written with out_write_piece alone
+  bool discard = false;             // a dry run's: every byte counted as written, none written
 };
 
 // The bytes written to the file so far, those still in its buffer included.
@@ -44,6 +45,12 @@ inline uint64_t out_bytes(const OutFile* file) { return file->written + file->us
 // standard error is refused (standard_streams.h).
 struct NameListing;
 OutFile* out_create(const char* dos_path, NameListing* listing = nullptr);
+// For a dry run: the checks out_create makes of the name (its spelling, a file of
+// the base, a directory, the right to write it or to create it in its directory),
+// without opening or creating anything; then a file that counts what is written to
+// it and writes nothing (discard). nullptr where out_create would refuse or fail,
+// and last_open_failure() says why. A FIFO is not opened, so not waited on.
+OutFile* out_check(const char* dos_path, NameListing* listing = nullptr);
 // Whether one file per board may be named after this output name: not when it names
 // a standard stream. last_open_failure() then says why.
 bool out_name_takes_board_files(const char* dos_path);

@@ -75,6 +75,16 @@ std::string take_list(const char*, RunSettings* settings) {
   return "";
 }
 
+std::string take_dry_run(const char*, RunSettings* settings) {
+  settings->dry_run = true;
+  return "";
+}
+
+std::string take_verbose(const char*, RunSettings* settings) {
+  settings->verbose = true;
+  return "";
+}
+
 std::string take_information(const char*, RunSettings*) { return ""; }
 
 // "'--lsit'": an argument quoted as a line may show it, control bytes as \xNN.
@@ -100,6 +110,11 @@ const LongOption long_options[] = {
      "cp437 or utf8: the text files' charset (over CVX_TEXT)",
      take_charset},
     {"domain", "NAME", OptionPlace::export_only, "the domain of mbox addresses and message IDs", take_domain},
+    {"dry-run", nullptr, OptionPlace::export_only,
+     "read and select as the export would and write nothing;\n"
+     "list each file it would write, its messages and boards",
+     take_dry_run},
+    {"verbose", nullptr, OptionPlace::export_only, "after the export, a line of what it wrote", take_verbose},
     {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices", take_no_notices},
     {"quiet", nullptr, OptionPlace::anywhere, "no warnings (errors are always told)", take_quiet},
     {"help", nullptr, OptionPlace::information, "write this help and end", take_information},

@@ -4,7 +4,9 @@
 #include "export/run_settings.h"
 #include "export/warnings.h"
 #include "platform/host_text.h"
+#include "export/criteria.h"
 #include "program/board_listing.h"
+#include "program/export_report.h"
 #include "program/long_options.h"
 #include "platform/ascii.h"
 #include "platform/operator_text.h"
@@ -44,7 +46,10 @@ int dispatch(int argc, const char* const* argv) {
   }
   for (const std::string& warning : one_dash_warnings(argc, argv)) warn(warning);
   if (load_configuration() != 0) return exit_error_shown;
-  if (is_export_word(argv[1])) return export_status(run_export_command(argc - 2, argv + 2));
+  if (is_export_word(argv[1])) {
+    int status = export_status(run_export_command(argc - 2, argv + 2));
+    return status == exit_ok ? report_export(export_criteria().multiple_files) : status;
+  }
   show_help_box(general_help_count, general_help_lines,
                 "'" + visible_dos_text(argv[1]) + "' is not a command; the command is EXPORT");
   return exit_usage;

@@ -195,16 +195,17 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
   struct Case {
     std::vector<std::string> options;
     std::vector<std::string> pieces;
-    std::string warning = "";  // what the command line earns: the export runs all the same
+    std::vector<std::string> warnings = {};  // what the run earns: it goes on all the same
   } cases[] = {
       {{"-B", "1", "-K"}, {"basic/msg1_kludge.txt", "basic/msg3.txt", "basic/msg5.txt"}},
       {{"-B", "1;2", "-FROM", "lee"}, {"basic/msg3.txt"}},
       {{"-B", "*", "-TO", "sysop"}, {"basic/msg6.txt"}},
       {{"-B", "0x1", "-SUBJECT", "caf"}, {"basic/msg5.txt"}},
-      {{"-B", "1", "-SUBJECT", "Hello, world"}, {}},  // longer than the subject: never
+      {{"-B", "1", "-SUBJECT", "Hello, world"}, {}, {"the export wrote no message"}},  // longer than the subject
       {{"-B", "1,2", "-FIRST", "2", "-LAST", "5"}, {"basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt"}},
-      {{"-B", "2", "-FIRST", "100", "-LAST", "50"}, {}, "-FIRST 100 is above -LAST 50: nothing can match"},
-      {{"-B", "3;300"}, {}, "-B 300: there is no board 300 (boards are 1 to 200): ignored"},  // an empty file
+      {{"-B", "2", "-FIRST", "100", "-LAST", "50"}, {},
+       {"-FIRST 100 is above -LAST 50: nothing can match", "the export wrote no message"}},
+      {{"-B", "3;300"}, {}, {"-B 300: there is no board 300 (boards are 1 to 200): ignored", "the export wrote no message"}},
       {{"-USER", "nobody", "-THREADS", "-B", "02"}, {"basic/msg2.txt", "basic/msg6.txt"}},
   };
   for (const Case& c : cases) {
@@ -213,7 +214,9 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
     options.push_back("OUT.TXT");
     RunResult r = run(options);
     EXPECT_EQ(r.status, 0) << options[1];
-    EXPECT_EQ(r.err, (c.warning.empty() ? "" : report("warning: " + c.warning)) + success) << options[1];
+    std::string warned;
+    for (const std::string& warning : c.warnings) warned += report("warning: " + warning);
+    EXPECT_EQ(r.err, warned + success) << options[1];
     EXPECT_EQ(out("OUT.TXT"), expected(c.pieces)) << options[1] << " " << options[2];
   }
 }

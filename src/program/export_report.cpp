@@ -1,0 +1,88 @@
+#include "program/export_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "export/export_result.h"
+#include "export/run_settings.h"
+#include "export/warnings.h"
+#include "platform/host_text.h"
+#include "platform/operator_text.h"
+#include "program/program.h"
+
+namespace cvx {
+namespace {
+
+// 1204 as "1,204".
+std::string grouped(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+std::string counted(uint64_t n, const char* one, const char* many) { return grouped(n) + " " + (n == 1 ? one : many); }
+
+// "board 5", "boards 1 and 3", "boards 1, 2 and 5".
+std::string board_names(const std::vector<int>& boards) {
+  std::string text = boards.size() == 1 ? "board " : "boards ";
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    if (i > 0) text += i + 1 == boards.size() ? " and " : ", ";
+    text += std::to_string(boards[i]);
+  }
+  return text;
+}
+
+std::string file_shown(const ExportedFile& file) {
+  return file.host_path.empty() ? visible_dos_text(file.name) : visible_host_text(file.host_path);
+}
+
+// Each file as the run would have written it: where, how many messages, which boards.
+std::string dry_run_lines(const ExportResult& result) {
+  std::string text;
+  for (const ExportedFile& file : result.files) {
+    text += file_shown(file) + ": " + counted(file.messages, "message", "messages");
+    if (!file.boards.empty()) text += " from " + board_names(file.boards);
+    text += " (" + counted(file.bytes, "byte", "bytes") + ")\n";
+  }
+  return text;
+}
+
+// "wrote 1,204 messages from 5 boards to /srv/export/ALL.TXT (812,345 bytes)"; a
+// run of one file per board names the number of files.
+std::string verbose_line(const ExportResult& result, bool per_board) {
+  std::string where = !per_board && result.files.size() == 1 ? file_shown(result.files.front())
+                                                             : counted(result.files.size(), "file", "files");
+  return "wrote " + counted(result.messages, "message", "messages") + " from " +
+         counted(result.boards.size(), "board", "boards") + " to " + where + " (" +
+         counted(result.bytes, "byte", "bytes") + ")";
+}
+
+int write_out(const std::string& text) {
+  std::string shown = in_operator_charset(text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "cvx: cannot write to standard output: %s\n", std::strerror(errno));
+    return exit_error_shown;
+  }
+  return exit_ok;
+}
+
+}  // namespace
+
+int report_export(bool per_board) {
+  const ExportResult& result = export_result();
+  const RunSettings& settings = run_settings();
+  int status = exit_ok;
+  if (settings.dry_run) {
+    status = write_out(dry_run_lines(result));
+  } else if (settings.verbose) {
+    std::string line = verbose_line(result, per_board);
+    tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
+  }
+  if (result.messages == 0) warn(settings.dry_run ? "the export would write no message" : "the export wrote no message");
+  return status;
+}
+
+}  // namespace cvx

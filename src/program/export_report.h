@@ -1,0 +1,13 @@
+// What a finished export says after its run, beside its boxes: with --dry-run each
+// file it would write on standard output, with --verbose one line of what it wrote,
+// and a warning when it wrote no message at all.
+#pragma once
+
+namespace cvx {
+
+// After an export that went through (or was stopped by Esc), from export_result();
+// `per_board` for one file per board. The exit status: exit_ok, or exit_error_shown
+// when standard output failed.
+int report_export(bool per_board);
+
+}  // namespace cvx

@@ -1,0 +1,158 @@
+// --dry-run reads and selects what the export would and writes nothing, its counts
+// the real run's; --verbose says what the real run wrote, in the file's own numbers.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/temp_files.h"
+#include "support/transcript.h"
+
+namespace cvx {
+namespace {
+
+using test::cvx_binary;
+using test::read_file;
+using test::run_binary;
+using test::RunResult;
+using test::TempDir;
+
+// Every entry below a directory, itself included, with its inode, size, mode and the
+// times a write or a change of its entry moves (reading moves only the access time).
+std::string tree_listing(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return path + " missing\n";
+  std::string line = path + " ino " + std::to_string(st.st_ino) + " size " + std::to_string(st.st_size) + " mode " +
+                     std::to_string(st.st_mode) + " mtime " + std::to_string(st.st_mtim.tv_sec) + "." +
+                     std::to_string(st.st_mtim.tv_nsec) + " ctime " + std::to_string(st.st_ctim.tv_sec) + "." +
+                     std::to_string(st.st_ctim.tv_nsec) + "\n";
+  if (!S_ISDIR(st.st_mode)) return line;
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) line += tree_listing(path + "/" + name);
+  return line;
+}
+
+std::size_t headers_in(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("Message : #"); at != std::string::npos; at = text.find("Message : #", at + 1)) ++count;
+  return count;
+}
+
+class DryRunAndVerbose : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string cv = dir / "bbs";
+  void SetUp() override {
+    RunResult made = run_binary(CVX_BINARY_DIR "/mkbase",
+                                {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
+    ASSERT_EQ(made.status, 0) << made.err;
+    test::make_dir(dir / "out");
+  }
+  RunResult run(const std::vector<std::string>& args) {
+    return run_binary(cvx_binary, args, {{"CV", cv.c_str()}, {"CVX_DRIVE_C", cv.c_str()}, {"CVX_TRANSCRIPT", nullptr}},
+                      dir.path);
+  }
+};
+
+// Nothing is created, emptied or changed, and each file's line holds the numbers the
+// real run then writes.
+TEST_F(DryRunAndVerbose, ADryRunTouchesNothingAndCountsWhatTheRealRunWrites) {
+  test::write_file(dir / "out/ALL.TXT", "an older export\n");
+  test::write_file(dir / "out/ALL003.TXT", "an older board file\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string lines;  // what the dry run writes on standard output
+  } cases[] = {
+      {{"-B", "*", "-OUT", "out/ALL.TXT"}, "out/ALL.TXT: 21 messages from boards 1, 2, 3, 4 and 5 (8,958 bytes)\n"},
+      {{"-B", "1;3;9", "-MULTIPLE", "-OUT", "out/ALL.TXT"},
+       "out/ALL001.TXT: 8 messages from board 1 (3,493 bytes)\nout/ALL003.TXT: 4 messages from board 3 (1,862 bytes)\n"},
+      {{"-B", "2", "-FROM", "nobody at all", "-OUT", "out/NONE.TXT"}, "out/NONE.TXT: 0 messages (0 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"EXPORT", "--dry-run"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string before = tree_listing(dir.path);
+    RunResult dry = run(args);
+    EXPECT_EQ(dry.status, 0) << c.options[1] << dry.err;
+    EXPECT_EQ(dry.out, c.lines) << c.options[1];
+    EXPECT_EQ(tree_listing(dir.path), before) << c.options[1];
+
+    // The real run, file by file.
+    args.erase(args.begin() + 1);
+    RunResult real = run(args);
+    ASSERT_EQ(real.status, 0) << real.err;
+    for (std::size_t at = 0, end; (end = c.lines.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string line = c.lines.substr(at, end - at);
+      std::string name = line.substr(0, line.find(':'));
+      std::string text = read_file(dir / name);
+      unsigned long messages = std::stoul(line.substr(name.size() + 2));
+      std::string bytes = line.substr(line.rfind('(') + 1);
+      bytes.erase(std::remove(bytes.begin(), bytes.end(), ','), bytes.end());
+      EXPECT_EQ(headers_in(text), messages) << line;
+      EXPECT_EQ(text.size(), std::stoul(bytes)) << line;
+    }
+  }
+}
+
+// A damaged base stops the dry run where it stops the real one: the text blocks are
+// read too.
+TEST_F(DryRunAndVerbose, ADryRunMeetsTheDamageTheRealRunMeets) {
+  TempDir damaged;
+  ASSERT_EQ(test::make_base(damaged.path, std::string(test::one_message_base) + "truncate MSGTXT.BBS 100\n"), 0);
+  std::string base = damaged / "bbs";
+  std::vector<test::EnvSetting> env = {{"CV", base.c_str()}, {"CVX_TRANSCRIPT", nullptr}};
+  RunResult dry = run_binary(cvx_binary, {"EXPORT", "--dry-run", "-B", "1", "-OUT", "X.TXT"}, env, damaged.path);
+  RunResult real = run_binary(cvx_binary, {"EXPORT", "-B", "1", "-OUT", "Y.TXT"}, env, damaged.path);
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.status, real.status);
+  EXPECT_EQ(dry.err, real.err);
+  EXPECT_NE(dry.err.find("Unexpected End Of MSGTXT File"), std::string::npos) << dry.err;
+  EXPECT_FALSE(test::file_exists(damaged / "X.TXT"));
+  // And a name the real run refuses is refused without being touched.
+  std::string before = tree_listing(base);
+  RunResult refused = run_binary(cvx_binary, {"EXPORT", "--dry-run", "-B", "1", "-OUT", base + "/MSGIDX.BBS"}, env,
+                                 damaged.path);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("it is a file of the message base"), std::string::npos) << refused.err;
+  EXPECT_EQ(tree_listing(base), before);
+}
+
+TEST_F(DryRunAndVerbose, VerboseSaysWhatWasWrittenInTheFilesOwnNumbers) {
+  RunResult single = run({"EXPORT", "--verbose", "-B", "*", "-OUT", "out/ALL.TXT"});
+  EXPECT_EQ(single.status, 0);
+  std::string all = read_file(dir / "out/ALL.TXT");
+  ASSERT_EQ(headers_in(all), 21u);
+  ASSERT_EQ(all.size(), 8958u);
+  EXPECT_EQ(single.err, "cvx: wrote 21 messages from 5 boards to out/ALL.TXT (8,958 bytes)\n");
+  EXPECT_EQ(single.out, "");
+
+  RunResult per_board = run({"EXPORT", "-B", "1;3", "-M", "-OUT", "out/ALL.TXT", "--verbose"});
+  EXPECT_EQ(per_board.status, 0);
+  std::string one = read_file(dir / "out/ALL001.TXT"), three = read_file(dir / "out/ALL003.TXT");
+  ASSERT_EQ(headers_in(one) + headers_in(three), 12u);
+  ASSERT_EQ(one.size() + three.size(), 5355u);
+  EXPECT_EQ(per_board.err, "cvx: wrote 12 messages from 2 boards to 2 files (5,355 bytes)\n");
+
+  // Nothing written: said as it is, and warned of; --quiet keeps the line asked for.
+  RunResult none = run({"EXPORT", "--verbose", "-B", "2", "-FROM", "nobody at all", "-OUT", "out/NONE.TXT"});
+  EXPECT_EQ(none.err, "cvx: wrote 0 messages from 0 boards to out/NONE.TXT (0 bytes)\n"
+                      "cvx: warning: the export wrote no message\n");
+  RunResult quiet = run({"EXPORT", "--verbose", "--quiet", "-B", "2", "-FROM", "nobody", "-OUT", "out/NONE.TXT"});
+  EXPECT_EQ(quiet.err, "cvx: wrote 0 messages from 0 boards to out/NONE.TXT (0 bytes)\n");
+}
+
+}  // namespace
+}  // namespace cvx
