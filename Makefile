@@ -10,7 +10,7 @@ INSTALL_BUILD = build-install
 # Only what is worth reading: no "Entering directory" from the make below cmake.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test test-unit run install uninstall deb clean test-asan bench fuzz
+.PHONY: all build test test-unit run install uninstall lint deb clean test-asan bench fuzz
 
 all: build
 
@@ -44,6 +44,20 @@ uninstall:
 	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done < $(INSTALL_BUILD)/install_manifest.txt
 	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/cvx" 2>/dev/null || true
 	@rm -f $(INSTALL_BUILD)/install_manifest.txt
+
+# The format and lint checks: clang-format (.clang-format) must change nothing in the
+# C++ files, and clang-tidy (.clang-tidy) must find nothing in them, compiled as the
+# build's compile_commands.json says. Needs the clang-format and clang-tidy packages.
+CLANG_FORMAT ?= clang-format
+CLANG_TIDY ?= clang-tidy
+LINT_DIRS = src tools bench fuzz tests
+# Both run, and either failing fails the target.
+lint: build
+	@status=0; \
+	find $(LINT_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs $(CLANG_FORMAT) --dry-run --Werror || status=1; \
+	find $(LINT_DIRS) -name '*.cpp' | sort | \
+	  xargs -P $(JOBS) -n 4 $(CLANG_TIDY) -p $(BUILD) --quiet --warnings-as-errors='*' || status=1; \
+	exit $$status
 
 # The Debian package (debian/), its suite run by the build unless DEB_BUILD_OPTIONS has
 # nocheck. dpkg-buildpackage leaves what it makes beside the source tree; it is moved

@@ -32,7 +32,7 @@ class HeadlessHost : public Host {
   void keyboard_service() override;
   bool real_time_clock(uint8_t* century, uint8_t* year, uint8_t* month, uint8_t* day) override;
   void port_written(uint16_t port, uint8_t value) override;
-  void operator_text(const OperatorText& text) override;
+  void operator_text(const OperatorText& told) override;
 };
 
 // The one headless host, and a fresh start: the PC switched on again (pc_reset), the

@@ -113,7 +113,9 @@ void show_box(int frame_attr, int text_attr, int count, const char* const* lines
   // still gets its lines, and it still waits.
   WindowStyle* style = nullptr;
   Window* window = nullptr;
+  // The title in the frame's colours, the inside in the text's.
   if (width <= columns && height <= rows &&
+      // NOLINTNEXTLINE(readability-suspicious-call-argument)
       create_style(&style, single_frame_set, frame_attr, frame_attr, title_top_centre, text_attr, shadow_down_right) == 0) {
     int top = (rows - height) / 2 + 1;
     int left = (columns - width) / 2 + 1;

@@ -186,7 +186,7 @@ TEST_F(RecordsTest, BoardEntriesPassOverDeletedEntriesAndOtherBoards) {
   // More entries than one stream buffer holds, so the walk crosses refills.
   for (int i = 0; i < 600; ++i) base.add_index(i % 3 == 0 ? -1 : 1000 + i, i % 2 ? 4 : 5);
   base.add_index(7, 4);
-  base.index_bytes += "\x01\x00";  // a torn last entry
+  base.index_bytes += std::string("\x01\x00", 2);  // a torn last entry
   base.open(dir);
   std::vector<int> found;
   MsgIdxEntry entry;
