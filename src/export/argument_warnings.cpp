@@ -14,7 +14,9 @@ bool is_board(int n) { return n >= 1 && n <= board_count; }
 
 std::string shown(const char* from, const char* to) { return visible_dos_text(std::string(from, to)); }
 
-std::string selects(int16_t board) { return is_board(board) ? "selects board " + std::to_string(board) : "selects nothing"; }
+std::string selects(int16_t board) {
+  return is_board(board) ? "selects board " + std::to_string(board) : "selects nothing";
+}
 
 // "-B 1-3" reads as two numbers with a separator between them, not as a range.
 std::string range_warning(const BoardListItem& low, const BoardListItem& high) {
@@ -60,8 +62,9 @@ struct BoardListWarnings {
                           " (boards are 1 to 200): ignored");
     }
     if (is_board(item.board) && item.board > last_board_record && told_past_last.insert(item.board).second) {
+      std::string last = last_board_record > 0 ? " (board " + std::to_string(last_board_record) + ")" : " (it has none)";
       warnings->push_back(number + ": board " + std::to_string(item.board) + " is past the base's last board record" +
-                          (last_board_record > 0 ? " (board " + std::to_string(last_board_record) + ")" : " (it has none)"));
+                          last);
     }
   }
 
@@ -107,7 +110,8 @@ std::vector<std::string> export_argument_warnings(int argc, const char* const* a
       boards.list(argument);
     } else if ((pending == PendingOption::first || pending == PendingOption::last) && !has_digits(argument)) {
       const char* name = pending == PendingOption::first ? "-FIRST" : "-LAST";
-      warnings.push_back(std::string(name) + " '" + visible_dos_text(argument) + "' has no digits: taken as 0, no bound");
+      warnings.push_back(std::string(name) + " '" + visible_dos_text(argument) +
+                         "' has no digits: taken as 0, no bound");
     }
     pending = PendingOption::none;
   }

@@ -1,16 +1,14 @@
 #include "program/board_listing.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "export/board_summaries.h"
+#include "export/jsonl_writer.h"
 #include "export/run_settings.h"
-#include "platform/cp437.h"
 #include "platform/host_text.h"
 #include "program/program.h"
+#include "program/standard_output.h"
 #include "shell/message_base.h"
 
 namespace cvx {
@@ -83,29 +81,9 @@ std::string listing_table(const std::vector<BoardSummary>& summaries) {
   return in_operator_charset(text);
 }
 
-// A JSON string of code page 437 text: each byte above ASCII as its glyph in UTF-8,
-// only '"', '\' and the bytes below 32 escaped.
 std::string json_string(const std::string& cp437) {
   std::string json = "\"";
-  for (char byte : cp437) {
-    auto value = static_cast<unsigned char>(byte);
-    if (byte == '"' || byte == '\\') {
-      json += '\\';
-      json += byte;
-    } else if (byte == '\n') {
-      json += "\\n";
-    } else if (byte == '\t') {
-      json += "\\t";
-    } else if (value < 0x20) {
-      char escaped[7];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", value);
-      json += escaped;
-    } else if (value < 0x80) {
-      json += byte;
-    } else {
-      append_cp437_as_utf8(json, value);
-    }
-  }
+  append_json_string_text(&json, cp437.data(), cp437.size());
   return json + "\"";
 }
 
@@ -123,14 +101,6 @@ std::string listing_json_lines(const std::vector<BoardSummary>& summaries) {
   return text;
 }
 
-int write_listing(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "cvx: cannot write to standard output: %s\n", std::strerror(errno));
-    return exit_error_shown;
-  }
-  return exit_ok;
-}
 
 }  // namespace
 
@@ -139,7 +109,7 @@ int run_board_listing() {
   std::vector<BoardSummary> summaries;
   if (load_configuration() == 0 && read_board_summaries(&summaries) == 0) {
     bool json = run_settings().format == ExportFormat::jsonl;
-    status = write_listing(json ? listing_json_lines(summaries) : listing_table(summaries));
+    status = write_standard_output(json ? listing_json_lines(summaries) : listing_table(summaries));
   }
   close_message_base();
   return status;

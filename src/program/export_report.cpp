@@ -1,8 +1,5 @@
 #include "program/export_report.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "export/export_result.h"
@@ -11,6 +8,7 @@
 #include "platform/host_text.h"
 #include "platform/operator_text.h"
 #include "program/program.h"
+#include "program/standard_output.h"
 
 namespace cvx {
 namespace {
@@ -59,15 +57,6 @@ std::string verbose_line(const ExportResult& result, bool per_board) {
          counted(result.bytes, "byte", "bytes") + ")";
 }
 
-int write_out(const std::string& text) {
-  std::string shown = in_operator_charset(text);
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "cvx: cannot write to standard output: %s\n", std::strerror(errno));
-    return exit_error_shown;
-  }
-  return exit_ok;
-}
 
 }  // namespace
 
@@ -76,12 +65,14 @@ int report_export(bool per_board) {
   const RunSettings& settings = run_settings();
   int status = exit_ok;
   if (settings.dry_run) {
-    status = write_out(dry_run_lines(result));
+    status = write_standard_output(in_operator_charset(dry_run_lines(result)));
   } else if (settings.verbose) {
     std::string line = verbose_line(result, per_board);
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
   }
-  if (result.messages == 0) warn(settings.dry_run ? "the export would write no message" : "the export wrote no message");
+  if (result.messages == 0) {
+    warn(settings.dry_run ? "the export would write no message" : "the export wrote no message");
+  }
   return status;
 }
 

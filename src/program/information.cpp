@@ -1,13 +1,12 @@
 #include "program/information.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "export/export_texts.h"
 #include "program/long_options.h"
 #include "program/program.h"
+#include "program/standard_output.h"
 #include "program/version.h"
 #include "shell/texts.h"
 
@@ -82,20 +81,12 @@ std::string version_text() {
          "Licensed under the MIT License: see the LICENSE file that comes with CVX.\n";
 }
 
-int print(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "cvx: cannot write to standard output: %s\n", std::strerror(errno));
-    return exit_error_shown;
-  }
-  return exit_ok;
-}
 
 }  // namespace
 
 int answer_information_request(int argc, const char* const* argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return print(version_text());
-  if (asks_for_help(argc, argv)) return print(usage_text());
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return write_standard_output(version_text());
+  if (asks_for_help(argc, argv)) return write_standard_output(usage_text());
   return -1;
 }
 

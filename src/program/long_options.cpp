@@ -60,28 +60,10 @@ std::string take_domain(const char* value, RunSettings* settings) {
   return "";
 }
 
-std::string take_no_notices(const char*, RunSettings* settings) {
-  settings->no_notices = true;
-  return "";
-}
-
-std::string take_quiet(const char*, RunSettings* settings) {
-  settings->quiet = true;
-  return "";
-}
-
-std::string take_list(const char*, RunSettings* settings) {
-  settings->list = true;
-  return "";
-}
-
-std::string take_dry_run(const char*, RunSettings* settings) {
-  settings->dry_run = true;
-  return "";
-}
-
-std::string take_verbose(const char*, RunSettings* settings) {
-  settings->verbose = true;
+// An option without a value: the setting it turns on.
+template <bool RunSettings::*setting>
+std::string take_flag(const char*, RunSettings* settings) {
+  settings->*setting = true;
   return "";
 }
 
@@ -101,7 +83,8 @@ std::string refused_format_and_charset(const RunSettings& settings) {
 }  // namespace
 
 const LongOption long_options[] = {
-    {"list", nullptr, OptionPlace::anywhere, "list the base's boards, their messages, numbers and dates", take_list},
+    {"list", nullptr, OptionPlace::anywhere, "list the base's boards, their messages, numbers and dates",
+     take_flag<&RunSettings::list>},
     {"format", "FORMAT", OptionPlace::export_or_list,
      "text (the default: the DOS program's files), mbox or\n"
      "jsonl; with --list, text or jsonl",
@@ -113,10 +96,12 @@ const LongOption long_options[] = {
     {"dry-run", nullptr, OptionPlace::export_only,
      "read and select as the export would and write nothing;\n"
      "list each file it would write, its messages and boards",
-     take_dry_run},
-    {"verbose", nullptr, OptionPlace::export_only, "after the export, a line of what it wrote", take_verbose},
-    {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices", take_no_notices},
-    {"quiet", nullptr, OptionPlace::anywhere, "no warnings (errors are always told)", take_quiet},
+     take_flag<&RunSettings::dry_run>},
+    {"verbose", nullptr, OptionPlace::export_only, "after the export, a line of what it wrote",
+     take_flag<&RunSettings::verbose>},
+    {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices",
+     take_flag<&RunSettings::no_notices>},
+    {"quiet", nullptr, OptionPlace::anywhere, "no warnings (errors are always told)", take_flag<&RunSettings::quiet>},
     {"help", nullptr, OptionPlace::information, "write this help and end", take_information},
     {"version", nullptr, OptionPlace::information, "write the version and end (as the first argument)",
      take_information},
@@ -220,7 +205,8 @@ std::string long_options_help() {
   for (const LongOption& option : long_options) {
     std::string left = std::string("  --") + option.name;
     if (option.value_name) left += std::string("=") + option.value_name;
-    left += left.size() + 2 <= help_column ? std::string(help_column - left.size(), ' ') : "\n" + std::string(help_column, ' ');
+    bool fits = left.size() + 2 <= help_column;
+    left += fits ? std::string(help_column - left.size(), ' ') : "\n" + std::string(help_column, ' ');
     std::string help = option.help;
     for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
       help.insert(at + 1, help_column, ' ');

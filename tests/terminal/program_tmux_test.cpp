@@ -476,5 +476,29 @@ TEST_F(ProgramInTmux, AStoppedOrBackgroundRunEndsBySignalWithoutTouchingTheTermi
   EXPECT_TRUE(tmux_wait_for(session, "MODES-SAME", &screen, 5000)) << screen;
 }
 
+// The listing and the dry run write on the shell's own screen: no title screen, no
+// notice, no box in between.
+TEST_F(ProgramInTmux, TheListingAndTheDryRunDrawNoScreen) {
+  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+  const std::string cv = dir.path + "/bbs";
+  struct {
+    std::string arguments;
+    std::string first_line;
+  } runs[] = {
+      {"--list", "Board  Name"},
+      {"EXPORT --dry-run -B 2 -OUT two.txt", "two.txt: 1 message from board 2"},
+  };
+  for (const auto& run : runs) {
+    test::tmux_stop(&session);
+    start(in_dir_with_cv(cv, run.arguments));
+    std::string screen;
+    ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+    EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
+    EXPECT_EQ(screen_row(screen, 2).rfind(run.first_line, 0), 0u) << screen;
+    EXPECT_NE(screen.find("EXIT:0 MODES:SAME"), std::string::npos) << screen;
+  }
+  EXPECT_FALSE(test::file_exists(dir.path + "/two.txt"));
+}
+
 }  // namespace
 }  // namespace cvx
