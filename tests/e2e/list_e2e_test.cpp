@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/file_snapshot.h"
+#include "support/latin1_locale.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 
@@ -195,6 +196,20 @@ TEST_F(ListEndToEnd, ErrorsAreToldAsAnExportTellsThem) {
     EXPECT_NE(listed.err, "") << c.name;
     EXPECT_EQ(listed.out, "") << c.name;
   }
+}
+
+// The table is written in the locale's charset, as every line for the operator is;
+// JSON Lines stay UTF-8.
+TEST_F(ListEndToEnd, TheTableSpeaksTheLocalesCharset) {
+  CVX_NEED_LATIN1_LOCALE();
+  ASSERT_EQ(make_base(dir.path, "board 1 \"Caf\u00e9\"\n"), 0);
+  const std::string& locpath = test::latin1_locale_path();
+  std::vector<test::EnvSetting> latin1 = {{"LOCPATH", locpath.c_str()}, {"LC_ALL", test::latin1_locale}};
+  RunResult table = run({"--list"}, latin1);
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("    1  Caf\xe9 "), std::string::npos) << table.out;
+  RunResult json = run({"--list", "--format=jsonl"}, latin1);
+  EXPECT_NE(json.out.find("\"board_name\":\"Caf\xc3\xa9\""), std::string::npos) << json.out;
 }
 
 }  // namespace
