@@ -62,7 +62,8 @@ struct BoardListWarnings {
                           " (boards are 1 to 200): ignored");
     }
     if (is_board(item.board) && item.board > last_board_record && told_past_last.insert(item.board).second) {
-      std::string last = last_board_record > 0 ? " (board " + std::to_string(last_board_record) + ")" : " (it has none)";
+      std::string last =
+          last_board_record > 0 ? " (board " + std::to_string(last_board_record) + ")" : " (it has none)";
       warnings->push_back(number + ": board " + std::to_string(item.board) + " is past the base's last board record" +
                           last);
     }

@@ -92,15 +92,13 @@ std::string listing_json_lines(const std::vector<BoardSummary>& summaries) {
   for (const BoardSummary& s : summaries) {
     bool any = s.messages != 0;
     text += "{\"board\":" + std::to_string(s.board) + ",\"board_name\":" + json_string(field_bytes(s.record.name)) +
-            ",\"messages\":" + std::to_string(s.messages) +
-            ",\"lowest\":" + (any ? std::to_string(s.lowest) : "null") +
+            ",\"messages\":" + std::to_string(s.messages) + ",\"lowest\":" + (any ? std::to_string(s.lowest) : "null") +
             ",\"highest\":" + (any ? std::to_string(s.highest) : "null") +
             ",\"first_date\":" + (any ? json_string(field_bytes(s.first_date)) : "null") +
             ",\"last_date\":" + (any ? json_string(field_bytes(s.last_date)) : "null") + "}\n";
   }
   return text;
 }
-
 
 }  // namespace
 

@@ -57,7 +57,6 @@ std::string verbose_line(const ExportResult& result, bool per_board) {
          counted(result.bytes, "byte", "bytes") + ")";
 }
 
-
 }  // namespace
 
 int report_export(bool per_board) {

@@ -89,8 +89,7 @@ const LongOption long_options[] = {
      "text (the default: the DOS program's files), mbox or\n"
      "jsonl; with --list, text or jsonl",
      take_format},
-    {"charset", "CHARSET", OptionPlace::export_only,
-     "cp437 or utf8: the text files' charset (over CVX_TEXT)",
+    {"charset", "CHARSET", OptionPlace::export_only, "cp437 or utf8: the text files' charset (over CVX_TEXT)",
      take_charset},
     {"domain", "NAME", OptionPlace::export_only, "the domain of mbox addresses and message IDs", take_domain},
     {"dry-run", nullptr, OptionPlace::export_only,

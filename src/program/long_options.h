@@ -12,16 +12,16 @@ namespace cvx {
 // Where an option may be given.
 enum class OptionPlace {
   anywhere,
-  export_only,  // only with the command word EXPORT
+  export_only,     // only with the command word EXPORT
   export_or_list,  // with EXPORT, or with --list
-  information,  // --help, --version: answered before anything else (information.h)
+  information,     // --help, --version: answered before anything else (information.h)
 };
 
 struct LongOption {
   const char* name;        // after the two dashes; compared case-sensitively, whole
   const char* value_name;  // the value's placeholder in the help; nullptr: takes no value
   OptionPlace place;
-  const char* help;        // what it does, for --help; '\n' between lines
+  const char* help;  // what it does, for --help; '\n' between lines
   // Takes the value (nullptr for an option without one) into the settings. "" when
   // it is fine, otherwise what is wrong with it, for the line that refuses it.
   std::string (*take)(const char* value, RunSettings* settings);

@@ -1,7 +1,7 @@
 // --dry-run reads and selects what the export would and writes nothing, its counts
 // the real run's; --verbose says what the real run wrote, in the file's own numbers.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +47,8 @@ std::string tree_listing(const std::string& path) {
 
 std::size_t headers_in(const std::string& text) {
   std::size_t count = 0;
-  for (std::size_t at = text.find("Message : #"); at != std::string::npos; at = text.find("Message : #", at + 1)) ++count;
+  for (std::size_t at = text.find("Message : #"); at != std::string::npos; at = text.find("Message : #", at + 1))
+    ++count;
   return count;
 }
 
@@ -56,8 +57,8 @@ class DryRunAndVerbose : public ::testing::Test {
   TempDir dir;
   std::string cv = dir / "bbs";
   void SetUp() override {
-    RunResult made = run_binary(CVX_BINARY_DIR "/mkbase",
-                                {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
+    RunResult made =
+        run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
     ASSERT_EQ(made.status, 0) << made.err;
     test::make_dir(dir / "out");
   }
@@ -78,7 +79,8 @@ TEST_F(DryRunAndVerbose, ADryRunTouchesNothingAndCountsWhatTheRealRunWrites) {
   } cases[] = {
       {{"-B", "*", "-OUT", "out/ALL.TXT"}, "out/ALL.TXT: 21 messages from boards 1, 2, 3, 4 and 5 (8,958 bytes)\n"},
       {{"-B", "1;3;9", "-MULTIPLE", "-OUT", "out/ALL.TXT"},
-       "out/ALL001.TXT: 8 messages from board 1 (3,493 bytes)\nout/ALL003.TXT: 4 messages from board 3 (1,862 bytes)\n"},
+       "out/ALL001.TXT: 8 messages from board 1 (3,493 bytes)\nout/ALL003.TXT: 4 messages from board 3 (1,862 "
+       "bytes)\n"},
       {{"-B", "2", "-FROM", "nobody at all", "-OUT", "out/NONE.TXT"}, "out/NONE.TXT: 0 messages (0 bytes)\n"},
   };
   for (const Case& c : cases) {
@@ -123,8 +125,8 @@ TEST_F(DryRunAndVerbose, ADryRunMeetsTheDamageTheRealRunMeets) {
   EXPECT_FALSE(test::file_exists(damaged / "X.TXT"));
   // And a name the real run refuses is refused without being touched.
   std::string before = tree_listing(base);
-  RunResult refused = run_binary(cvx_binary, {"EXPORT", "--dry-run", "-B", "1", "-OUT", base + "/MSGIDX.BBS"}, env,
-                                 damaged.path);
+  RunResult refused =
+      run_binary(cvx_binary, {"EXPORT", "--dry-run", "-B", "1", "-OUT", base + "/MSGIDX.BBS"}, env, damaged.path);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("it is a file of the message base"), std::string::npos) << refused.err;
   EXPECT_EQ(tree_listing(base), before);
@@ -148,8 +150,9 @@ TEST_F(DryRunAndVerbose, VerboseSaysWhatWasWrittenInTheFilesOwnNumbers) {
 
   // Nothing written: said as it is, and warned of; --quiet keeps the line asked for.
   RunResult none = run({"EXPORT", "--verbose", "-B", "2", "-FROM", "nobody at all", "-OUT", "out/NONE.TXT"});
-  EXPECT_EQ(none.err, "cvx: wrote 0 messages from 0 boards to out/NONE.TXT (0 bytes)\n"
-                      "cvx: warning: the export wrote no message\n");
+  EXPECT_EQ(none.err,
+            "cvx: wrote 0 messages from 0 boards to out/NONE.TXT (0 bytes)\n"
+            "cvx: warning: the export wrote no message\n");
   RunResult quiet = run({"EXPORT", "--verbose", "--quiet", "-B", "2", "-FROM", "nobody", "-OUT", "out/NONE.TXT"});
   EXPECT_EQ(quiet.err, "cvx: wrote 0 messages from 0 boards to out/NONE.TXT (0 bytes)\n");
 }

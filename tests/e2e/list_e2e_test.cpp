@@ -115,8 +115,10 @@ class ListEndToEnd : public ::testing::Test {
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.err, "");
     test::write_file(dir / "list.jsonl", listed.out);
-    std::string command = "jq -r 'select(.messages > 0) | [.board_name, .messages, .lowest, .highest, .first_date, "
-                          ".last_date] | map(tostring) | join(\"|\")' '" + dir / "list.jsonl" + "'";
+    std::string command =
+        "jq -r 'select(.messages > 0) | [.board_name, .messages, .lowest, .highest, .first_date, "
+        ".last_date] | map(tostring) | join(\"|\")' '" +
+        dir / "list.jsonl" + "'";
     std::vector<std::string> boards;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char line[4096];
@@ -164,8 +166,8 @@ TEST_F(ListEndToEnd, AGeneratedBaseIsListedAsItsExportSaysAndNothingIsWritten) {
 }
 
 TEST_F(ListEndToEnd, TheSampleBaseIsListedAsItsExportSays) {
-  RunResult made = run_binary(CVX_BINARY_DIR "/mkbase",
-                              {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
+  RunResult made =
+      run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
   ASSERT_EQ(made.status, 0) << made.err;
   std::vector<std::string> exported = boards_in_export();
   EXPECT_EQ(exported.size(), 5u);

@@ -54,7 +54,8 @@ TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIs
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset=cp437", "--format=jsonl"},
        "--charset=cp437 cannot be used with --format=jsonl, which is always UTF-8"},
       {{"--no-notices=yes", "EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, "option '--no-notices' doesn't allow an argument"},
-      {{"--format=text", "-B", "1", "-OUT", "OUT.TXT"}, "--format is an option of EXPORT: cvx EXPORT ... --format=FORMAT"},
+      {{"--format=text", "-B", "1", "-OUT", "OUT.TXT"},
+       "--format is an option of EXPORT: cvx EXPORT ... --format=FORMAT"},
       {{"--charset", "utf8"}, "--charset is an option of EXPORT: cvx EXPORT ... --charset=CHARSET"},
       {{"--list", "EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
        "--list takes no command word and no option of EXPORT: 'EXPORT'"},
@@ -62,7 +63,8 @@ TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIs
       {{"--format=mbox", "--list"}, "--list writes text or jsonl, not mbox"},
       {{"--list", "--domain=bbs.example"}, "--domain is an option of EXPORT: cvx EXPORT ... --domain=NAME"},
       {{"--list=all"}, "option '--list' doesn't allow an argument"},
-      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--version"}, "--version is taken only as the first argument: cvx --version"},
+      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--version"},
+       "--version is taken only as the first argument: cvx --version"},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args);
@@ -73,14 +75,16 @@ TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIs
     EXPECT_FALSE(file_exists(dir / "OUT.TXT")) << where;
   }
   const std::string label63(63, 'a');
-  for (const std::string& domain : {std::string(), std::string("-bbs.example"), std::string("bbs-.example"),
-                                    std::string("bbs..example"), std::string(".bbs"), std::string("bbs."),
-                                    std::string("bbs_1.example"), std::string("b\xc3\xa9.example"),
-                                    std::string("a b"), label63 + "a.example"}) {
+  for (const std::string& domain :
+       {std::string(), std::string("-bbs.example"), std::string("bbs-.example"), std::string("bbs..example"),
+        std::string(".bbs"), std::string("bbs."), std::string("bbs_1.example"), std::string("b\xc3\xa9.example"),
+        std::string("a b"), label63 + "a.example"}) {
     RunResult r = run({"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--domain=" + domain});
     EXPECT_EQ(r.status, 2) << domain;
-    EXPECT_EQ(r.err, "cvx: --domain must be labels of 1 to 63 letters, digits and inner hyphens, joined by single "
-                     "dots\n" + try_line)
+    EXPECT_EQ(r.err,
+              "cvx: --domain must be labels of 1 to 63 letters, digits and inner hyphens, joined by single "
+              "dots\n" +
+                  try_line)
         << domain;
     EXPECT_FALSE(file_exists(dir / "OUT.TXT")) << domain;
   }

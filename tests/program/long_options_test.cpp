@@ -23,7 +23,8 @@ Taken take(std::vector<const char*> args) {
   args.insert(args.begin(), "cvx");
   Taken taken{};
   std::vector<const char*> rest;
-  taken.result = take_long_options(static_cast<int>(args.size()), args.data(), &taken.settings, &rest, &taken.complaint);
+  taken.result =
+      take_long_options(static_cast<int>(args.size()), args.data(), &taken.settings, &rest, &taken.complaint);
   taken.rest.assign(rest.begin(), rest.end());
   return taken;
 }
@@ -67,7 +68,8 @@ TEST(LongOptions, TheManualAndTheHelpFollowTheTable) {
     if (option.place != OptionPlace::information) {
       EXPECT_NE(page.find(heading), std::string::npos) << heading;
     }
-    std::string line = std::string("  --") + option.name + (option.value_name ? std::string("=") + option.value_name : "");
+    std::string line =
+        std::string("  --") + option.name + (option.value_name ? std::string("=") + option.value_name : "");
     EXPECT_NE(help.find(line + " "), std::string::npos) << line;
   }
   // A quoted one is what a refusal line quotes (the unknown '--fromat').
