@@ -11,6 +11,11 @@ build=$(cd "$build" && pwd)
 version=$(cd "$root" && dpkg-parsechangelog -S Version)
 package="$build/deb/cvx_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
 
+if [ ! -x "$build/cvx" ] || [ ! -x "$build/mkbase" ]; then
+  echo "check-package: $build holds no cvx and mkbase to compare with; run make first" >&2
+  exit 1
+fi
+
 lintian --fail-on error,warning "${package%.deb}.changes"
 
 scratch=$(mktemp -d)
