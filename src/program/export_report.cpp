@@ -22,12 +22,24 @@ std::string grouped(uint64_t n) {
 
 std::string counted(uint64_t n, const char* one, const char* many) { return grouped(n) + " " + (n == 1 ? one : many); }
 
-// "board 5", "boards 1 and 3", "boards 1, 2 and 5".
+// "board 5", "boards 1 and 3", "boards 1, 2 and 5", "boards 1 to 200": a run of
+// three boards or more from its first to its last.
 std::string board_names(const std::vector<int>& boards) {
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < boards.size();) {
+    std::size_t last = i;
+    while (last + 1 < boards.size() && boards[last + 1] == boards[last] + 1) ++last;
+    if (last - i >= 2) {
+      pieces.push_back(std::to_string(boards[i]) + " to " + std::to_string(boards[last]));
+    } else {
+      for (std::size_t j = i; j <= last; ++j) pieces.push_back(std::to_string(boards[j]));
+    }
+    i = last + 1;
+  }
   std::string text = boards.size() == 1 ? "board " : "boards ";
-  for (std::size_t i = 0; i < boards.size(); ++i) {
-    if (i > 0) text += i + 1 == boards.size() ? " and " : ", ";
-    text += std::to_string(boards[i]);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) text += i + 1 == pieces.size() ? " and " : ", ";
+    text += pieces[i];
   }
   return text;
 }

@@ -77,7 +77,9 @@ TEST_F(DryRunAndVerbose, ADryRunTouchesNothingAndCountsWhatTheRealRunWrites) {
     std::vector<std::string> options;
     std::string lines;  // what the dry run writes on standard output
   } cases[] = {
-      {{"-B", "*", "-OUT", "out/ALL.TXT"}, "out/ALL.TXT: 21 messages from boards 1, 2, 3, 4 and 5 (8,958 bytes)\n"},
+      {{"-B", "*", "-OUT", "out/ALL.TXT"}, "out/ALL.TXT: 21 messages from boards 1 to 5 (8,958 bytes)\n"},
+      {{"-B", "1;2;4;5", "-OUT", "out/SOME.TXT"},
+       "out/SOME.TXT: 17 messages from boards 1, 2, 4 and 5 (7,096 bytes)\n"},
       {{"-B", "1;3;9", "-MULTIPLE", "-OUT", "out/ALL.TXT"},
        "out/ALL001.TXT: 8 messages from board 1 (3,493 bytes)\nout/ALL003.TXT: 4 messages from board 3 (1,862 "
        "bytes)\n"},
