@@ -9,15 +9,18 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "platform/host_text.h"
+#include "platform/out_of_memory.h"
 #include "platform/pc.h"
 #include "terminal/terminal_glyphs.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_look.h"
 #include "terminal/terminal_signals.h"
+#include "terminal/terminal_type.h"
 
 namespace cvx {
 namespace {
@@ -47,11 +50,20 @@ bool locale_is_utf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// A locale that could not be loaded for lack of memory is no reason to run without
+// the full screen: the run ends as any other that lacks memory it cannot do without.
+bool set_locale_or_end_run(const char* name) {
+  errno = 0;
+  if (std::setlocale(LC_CTYPE, name) != nullptr) return true;
+  if (errno == ENOMEM) out_of_memory();
+  return false;
+}
+
 // Curses runs in the operator's locale, except that C or POSIX (where a terminal
 // nearly always speaks UTF-8 today) becomes a UTF-8 locale. *utf8: the glyphs go out
 // as UTF-8. False when C finds no UTF-8 locale to become.
 bool choose_locale(bool* utf8) {
-  std::setlocale(LC_CTYPE, "");
+  set_locale_or_end_run("");
   *utf8 = true;
   if (locale_is_utf8()) return true;
   if (!operator_charset_is_utf8()) {
@@ -59,7 +71,7 @@ bool choose_locale(bool* utf8) {
     return true;
   }
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-    if (std::setlocale(LC_CTYPE, name) && locale_is_utf8()) return true;
+    if (set_locale_or_end_run(name) && locale_is_utf8()) return true;
   }
   return false;
 }
@@ -112,6 +124,27 @@ void draw_cell(int row, int col, uint8_t ch, uint8_t attribute) {
   mvwadd_wch(stdscr, row, col, &cell);
 }
 
+// When an allocation fails while the terminal library reads the terminal's
+// description or sets up its colours, it writes a line of its own and ends the
+// process (status 1), the only way it ends the process while the terminal is being
+// taken. The run's own line follows it, and the run ends as any other that lacks
+// memory.
+volatile bool taking_the_terminal = false;
+
+void after_exit_while_taking_the_terminal() {
+  if (taking_the_terminal) out_of_memory();
+}
+
+// newterm, and whether it failed for lack of memory rather than for a terminal type
+// it does not know. Its errno does not always tell: a failed allocation on the way
+// to the description can end as "no such file"; a type found now is known.
+SCREEN* start_library(const char* term, bool* lacked_memory) {
+  errno = 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  *lacked_memory = screen == nullptr && (errno == ENOMEM || terminal_type_found(term) != 0);
+  return screen;
+}
+
 // The terminal's size, when the system says it.
 bool terminal_size(int* columns, int* rows) {
   winsize size{};
@@ -136,28 +169,11 @@ void take_new_size() {
   }
 }
 
-}  // namespace
+const char without[] = "; running without the full screen";
 
-int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
-  const char* without = "; running without the full screen";
-  // Known before curses starts, so that the shell's screen is not even switched.
-  int columns = 0, rows = 0;
-  if (terminal_size(&columns, &rows) && too_small(columns, rows, reason)) return -1;
-  bool utf8 = true;
-  if (!choose_locale(&utf8)) {
-    *reason = std::string("no UTF-8 character set to show the PC's characters with") + without;
-    return -1;
-  }
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    *reason = std::string("TERM is not set") + without;
-    return -1;
-  }
-  termios shell_modes{};
-  if (tcgetattr(STDOUT_FILENO, &shell_modes) != 0) {
-    *reason = std::string("the terminal's modes cannot be read") + without;
-    return -1;
-  }
+// The terminal library's start and the program's setup of the terminal.
+int take_terminal(const char* term, bool utf8, const termios& shell_modes, TerminalGeometry* geometry,
+                  std::string* reason) {
   install_terminal_signals(STDOUT_FILENO);
   // The terminal library changes the modes inside newterm already, before it has
   // sent anything: should the run end in there (a signal, or a fault of the library
@@ -169,9 +185,11 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
   // would take terminfo's size instead.
   use_env(FALSE);
   use_tioctl(TRUE);
-  s.screen = newterm(nullptr, stdout, stdin);
+  bool lacked_memory = false;
+  s.screen = start_library(term, &lacked_memory);
   if (s.screen == nullptr) {
     remove_terminal_signals();
+    if (lacked_memory) out_of_memory();
     *reason = "the terminal type \"" + visible_host_text(term) + "\" is not known here" + without;
     return -1;
   }
@@ -223,6 +241,35 @@ int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
   arm_terminal_signals(shell_modes, program_modes, leave.c_str(), enter.c_str());
   erase();
   return 0;
+}
+
+}  // namespace
+
+int terminal_screen_start(TerminalGeometry* geometry, std::string* reason) {
+  // Known before curses starts, so that the shell's screen is not even switched.
+  int columns = 0, rows = 0;
+  if (terminal_size(&columns, &rows) && too_small(columns, rows, reason)) return -1;
+  bool utf8 = true;
+  if (!choose_locale(&utf8)) {
+    *reason = std::string("no UTF-8 character set to show the PC's characters with") + without;
+    return -1;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    *reason = std::string("TERM is not set") + without;
+    return -1;
+  }
+  termios shell_modes{};
+  if (tcgetattr(STDOUT_FILENO, &shell_modes) != 0) {
+    *reason = std::string("the terminal's modes cannot be read") + without;
+    return -1;
+  }
+  static bool exit_watched = false;
+  if (!exit_watched) exit_watched = std::atexit(after_exit_while_taking_the_terminal) == 0;
+  taking_the_terminal = true;
+  int taken = take_terminal(term, utf8, shell_modes, geometry, reason);
+  taking_the_terminal = false;
+  return taken;
 }
 
 void terminal_screen_stop() {

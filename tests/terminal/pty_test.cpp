@@ -507,8 +507,11 @@ int run_cvx_failing(PtyChild* child, const std::string& cv, const std::string& w
 }
 
 // Every allocation of the terminal's start fails in turn, then failures spread over
-// the rest of the run: inside the terminal library's start the run goes on the
-// headless way; later it ends with the terminal given back.
+// the rest of the run. A failure in the start is told as what it is, "cvx: out of
+// memory" with status 1, never as a reason to run without the full screen; later
+// the run ends the same way with the terminal given back. What stays beyond our
+// reach is listed under BUGS in cvx.1: a crash of the terminal library, its own line
+// before ours, and one allocation of the C library's locale.
 TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by a preloaded one";
@@ -530,21 +533,21 @@ TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
   // Then about two dozen runs, each of some tenths of a second, spread evenly.
   unsigned step = std::max(1u, allocations / 24);
   bool past_start = false;
-  int went_headless = 0, ended_in_terminal = 0, library_crashes = 0;
+  int told_in_start = 0, library_lines = 0, ended_in_terminal = 0, library_crashes = 0, locale_lost = 0;
   for (unsigned n = 1; n <= allocations; n += past_start ? step : 1) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations) + " fails");
     PtyChild run;
     int status = run_cvx_failing(&run, cv, dir.path, n);
     EXPECT_TRUE(is_sane(terminal_modes(run)));
+    std::size_t entered = run.out.rfind("\x1b[?1049h");
+    if (entered != std::string::npos) {
+      EXPECT_NE(run.out.find("\x1b[?1049l", entered), std::string::npos) << testing::PrintToString(run.out);
+    }
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) {
-      // The terminal library uses strings it failed to copy (ncurses 6.4: setupterm,
-      // and the cache of tparm in its start, in a redraw and when the screen is
-      // deleted): beyond our reach. The modes it had changed are back (checked
-      // above), and a screen that was entered has been left.
-      std::size_t entered = run.out.rfind("\x1b[?1049h");
-      if (entered != std::string::npos) {
-        EXPECT_NE(run.out.find("\x1b[?1049l", entered), std::string::npos);
-      }
+      // The terminal library uses a copy it failed to make (ncurses 6.4: the
+      // terminal type's name in setupterm; with other failures, the cache of tparm):
+      // the modes it had changed are back (checked above), and a screen that was
+      // entered has been left.
       ++library_crashes;
       test::pty_close(&run);
       continue;
@@ -552,16 +555,26 @@ TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
     ASSERT_TRUE(WIFEXITED(status)) << testing::PrintToString(run.out);
     int code = WEXITSTATUS(status);
     EXPECT_TRUE(code == 0 || code == 1 || code == 255) << code;
-    std::size_t entered = run.out.rfind("\x1b[?1049h");
-    if (entered != std::string::npos) {
-      EXPECT_NE(run.out.find("\x1b[?1049l", entered), std::string::npos) << testing::PrintToString(run.out);
-    }
+    std::size_t told = run.out.find("cvx: out of memory");
     if (run.out.find("running without the full screen") != std::string::npos) {
-      ++went_headless;
+      // The C library's setlocale at the start, failing, takes the locale for
+      // missing from then on: the one reason beside ours.
+      EXPECT_NE(run.out.find("no UTF-8 character set"), std::string::npos)
+          << "a failed allocation told as another reason: " << testing::PrintToString(run.out);
+      ++locale_lost;
       EXPECT_EQ(code, 0);
       EXPECT_NE(run.out.find("Message Export Successful."), std::string::npos);
     }
-    std::size_t told = run.out.find("cvx: out of memory");
+    if (run.out.find("Out of memory") != std::string::npos) {
+      // The terminal library's own line, as it ends the run inside its start: ours follows.
+      ++library_lines;
+      EXPECT_GT(told, run.out.find("Out of memory")) << testing::PrintToString(run.out);
+      EXPECT_EQ(code, 1);
+    }
+    if (told != std::string::npos && entered == std::string::npos) {
+      ++told_in_start;
+      EXPECT_EQ(code, 1);
+    }
     if (entered != std::string::npos && told != std::string::npos) {
       ++ended_in_terminal;
       past_start = true;
@@ -569,12 +582,14 @@ TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
     }
     test::pty_close(&run);
   }
-  std::printf("%u allocations per run in the terminal, each of the start's then every %u-th failed: %d went on "
-              "headless, %d ended in the terminal with the line, %d crashed inside the terminal library with "
-              "the terminal given back\n",
-              allocations, step, went_headless, ended_in_terminal, library_crashes);
-  EXPECT_GT(went_headless, 0) << "no failure fell inside the terminal's start";
+  std::printf("%u allocations per run in the terminal, each of the start's then every %u-th failed: %d told "
+              "out of memory before the screen was taken (%d after the terminal library's own line), %d ended "
+              "in the terminal with the line, %d crashed inside the terminal library with the terminal given "
+              "back, %d lost the locale inside the C library\n",
+              allocations, step, told_in_start, library_lines, ended_in_terminal, library_crashes, locale_lost);
+  EXPECT_GT(told_in_start, 0) << "no failure fell inside the terminal's start";
   EXPECT_GT(ended_in_terminal, 0) << "no failure ended a run in the terminal";
+  EXPECT_LE(locale_lost, 1);
 }
 
 }  // namespace
