@@ -552,6 +552,15 @@ int main(int argc, char** argv) {
   utf8.cwd = utf8.output_dir = utf8_dir;
   utf8.text = "utf8";
 
+  // The archive formats beside the UTF-8 text export they are held to.
+  std::string mbox_dir = work + "/out-mbox", jsonl_dir = work + "/out-jsonl";
+  make_directory(mbox_dir);
+  make_directory(jsonl_dir);
+  Case mbox{"single file as mbox", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.MBOX", "--format=mbox"}, mbox_dir,
+            largest.dir, largest.messages, {}, mbox_dir};
+  Case jsonl{"single file as JSON Lines", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.JSONL", "--format=jsonl"},
+             jsonl_dir, largest.dir, largest.messages, {}, jsonl_dir};
+
   // One board of the largest base: a selection too small to pay for reading the base
   // into memory. Board 1 holds about 1/200 of the messages.
   std::string one_dir = work + "/out-one";
@@ -564,7 +573,8 @@ int main(int argc, char** argv) {
   Case at_limit{"format's limit (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, limit_dir, limit.dir,
                 limit.messages, {}, limit_dir};
 
-  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8, &multi, &one, &empty, &at_limit};
+  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8, &mbox, &jsonl,
+                              &multi, &one, &empty, &at_limit};
   for (Case& c : scale) cases.push_back(&c);
   std::string sample_dir = work + "/out-sample";
   Case sample_case{"sample base (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "SAMPLE.TXT"}, sample_dir, "", 0, {},
@@ -623,6 +633,8 @@ int main(int argc, char** argv) {
   print_row(small_pattern, output_bytes);
   print_row(single, output_bytes);
   print_row(utf8, file_size(utf8_dir + "/ALL.TXT"));
+  print_row(mbox, file_size(mbox_dir + "/ALL.MBOX"));
+  print_row(jsonl, file_size(jsonl_dir + "/ALL.JSONL"));
   print_row(multi, multi_bytes);
   long long one_bytes = file_size(one_dir + "/ONE.TXT");
   print_row(one, one_bytes);
@@ -653,6 +665,13 @@ int main(int argc, char** argv) {
   std::printf("per board / single    %5.2f x\n", median_ratio(multi, single));
   double utf8_ratio = median_ratio(utf8, single);
   std::printf("UTF-8 / single        %5.2f x   (target 1.3 x: %s)\n", utf8_ratio, verdict(utf8_ratio <= 1.3));
+  for (const Case* archive : {&mbox, &jsonl}) {
+    double ratio = median_ratio(*archive, utf8);
+    std::printf("%-20s / UTF-8 %5.2f x   (target 1.5 x: %s); peak RSS %.2f MB, UTF-8's %.2f MB (%s)\n",
+                archive->name.c_str() + std::strlen("single file as "), ratio, verdict(ratio <= 1.5),
+                static_cast<double>(peak_of(*archive)) / 1024.0, static_cast<double>(peak_of(utf8)) / 1024.0,
+                verdict(peak_of(*archive) <= 48 * 1024));
+  }
   std::printf("reads and writes alone / floor %5.2f x: the export's own system calls, without formatting\n",
               median_ratio(pattern, floor_case));
   std::printf("the same with the small buffers / floor %5.2f x\n\n", median_ratio(small_pattern, floor_case));

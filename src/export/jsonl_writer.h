@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/format_writer.h"
+#include "export/piece_buffer.h"
 
 namespace cvx {
 
@@ -20,12 +21,13 @@ struct JsonlWriter final : FormatWriter {
 
  private:
   OutFile* out_ = nullptr;
-  std::string object_;   // the object in hand up to its text, then the text
+  PieceBuffer object_;  // the object in hand up to its text, then the text
   std::string kludges_;  // the members of the kludges array
 };
 
 // Code page 437 text as the contents of a JSON string: UTF-8, with only ", \ and the
 // characters U+0000 to U+001F escaped (\n and \t by name, the rest as \u00XX).
 void append_json_string_text(std::string* out, const char* text, std::size_t n);
+void append_json_string_text(PieceBuffer* out, const char* text, std::size_t n);
 
 }  // namespace cvx

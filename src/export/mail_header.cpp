@@ -134,6 +134,12 @@ struct FieldLine {
 // A text in a field: its words as they stand, or encoded words.
 void put_text(FieldLine* line, const std::string& text) {
   if (text.empty()) return;
+  if (line->column() + 1 + text.size() <= fold_column && is_plain(text)) {
+    // Most texts fit the line as they are.
+    *line->out += ' ';
+    *line->out += text;
+    return;
+  }
   if (!is_plain(text)) {
     line->encoded(text);
     return;
@@ -145,6 +151,9 @@ void put_text(FieldLine* line, const std::string& text) {
 
 std::string header_text_utf8(const char* chars, int length) {
   std::string text;
+  int printable = 0;
+  while (printable < length && chars[printable] >= 0x20 && chars[printable] < 0x7f) ++printable;
+  if (printable == length) return std::string(chars, static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i) {
     auto b = static_cast<uint8_t>(chars[i]);
     if (b >= 0x20 && b < 0x7f) text += static_cast<char>(b);
@@ -199,7 +208,12 @@ void put_address_field(std::string* out, const char* name, const std::string& di
 
 void put_token_field(std::string* out, const char* name, const std::string& tokens) {
   FieldLine line(out, name);
-  for (const std::string& w : words_of(tokens)) line.word(w);
+  if (line.column() + 1 + tokens.size() <= fold_column) {
+    *out += ' ';
+    *out += tokens;
+  } else {
+    for (const std::string& w : words_of(tokens)) line.word(w);
+  }
   line.end();
 }
 

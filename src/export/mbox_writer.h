@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/format_writer.h"
+#include "export/piece_buffer.h"
 
 namespace cvx {
 
@@ -22,7 +23,8 @@ struct MboxWriter final : FormatWriter {
  private:
   std::string domain_;
   OutFile* out_ = nullptr;
-  std::string message_;  // the message in hand, written when it is whole
+  std::string header_;  // the header fields of the message in hand
+  PieceBuffer message_;  // the message in hand, written when it is whole
   // How often each message number was given an ID in this file, so that no two
   // messages share one: index number + 32768.
   std::unique_ptr<uint16_t[]> ids_given_;

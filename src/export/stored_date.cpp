@@ -1,6 +1,5 @@
 #include "export/stored_date.h"
 
-#include <cstdio>
 
 namespace cvx {
 namespace {
@@ -50,24 +49,72 @@ StoredDate read_stored_date(const char* date, int date_length, const char* time,
   return StoredDate{true, year, month, day, hour, minute};
 }
 
+namespace {
+
+// Digits of a number, `width` of them with leading zeros (or blanks).
+char* put_number(char* at, int value, int width, char pad = '0') {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = value > 0 || i == width - 1 ? static_cast<char>('0' + value % 10) : pad;
+    value /= 10;
+  }
+  return at + width;
+}
+
+char* put_text(char* at, const char* text) {
+  while (*text) *at++ = *text++;
+  return at;
+}
+
+char* put_clock(char* at, const StoredDate& d) {
+  at = put_number(at, d.hour, 2);
+  *at++ = ':';
+  at = put_number(at, d.minute, 2);
+  return put_text(at, ":00");
+}
+
+}  // namespace
+
+// Made by hand: one of each for every message, where printf would cost more than
+// the rest of the header.
 std::string rfc5322_date(const StoredDate& d) {
   char text[40];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:00 -0000", weekday_names[weekday(d.year, d.month, d.day)],
-                d.day, month_names[d.month - 1], d.year, d.hour, d.minute);
-  return text;
+  char* at = put_text(text, weekday_names[weekday(d.year, d.month, d.day)]);
+  at = put_text(at, ", ");
+  at = put_number(at, d.day, 2);
+  *at++ = ' ';
+  at = put_text(at, month_names[d.month - 1]);
+  *at++ = ' ';
+  at = put_number(at, d.year, 4);
+  *at++ = ' ';
+  at = put_clock(at, d);
+  at = put_text(at, " -0000");
+  return std::string(text, at);
 }
 
 std::string asctime_date(const StoredDate& d) {
   char text[40];
-  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:00 %04d", weekday_names[weekday(d.year, d.month, d.day)],
-                month_names[d.month - 1], d.day, d.hour, d.minute, d.year);
-  return text;
+  char* at = put_text(text, weekday_names[weekday(d.year, d.month, d.day)]);
+  *at++ = ' ';
+  at = put_text(at, month_names[d.month - 1]);
+  *at++ = ' ';
+  at = put_number(at, d.day, 2, ' ');
+  *at++ = ' ';
+  at = put_clock(at, d);
+  *at++ = ' ';
+  at = put_number(at, d.year, 4);
+  return std::string(text, at);
 }
 
 std::string iso8601_date(const StoredDate& d) {
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00", d.year, d.month, d.day, d.hour, d.minute);
-  return text;
+  char* at = put_number(text, d.year, 4);
+  *at++ = '-';
+  at = put_number(at, d.month, 2);
+  *at++ = '-';
+  at = put_number(at, d.day, 2);
+  *at++ = 'T';
+  at = put_clock(at, d);
+  return std::string(text, at);
 }
 
 }  // namespace cvx

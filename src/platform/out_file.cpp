@@ -19,6 +19,7 @@
 #include "platform/standard_streams.h"
 #include "platform/stream_memory.h"
 #include "platform/utf8_output.h"
+#include "platform/whole_pieces_guard.h"
 
 namespace cvx {
 namespace {
@@ -305,6 +306,11 @@ int out_write_piece(OutFile* f, const char* bytes, std::size_t n) {
   return f->failed ? -1 : 0;
 }
 
+void out_keep_whole_pieces(OutFile* f) {
+  f->whole_pieces = true;
+  if (f->made_here) guard_whole_pieces(f->fd, &f->written);
+}
+
 int out_write_line(OutFile* f, const char* text, std::size_t n) {
   if (f->utf8) {
     put_as_utf8(f, text, n, true);
@@ -360,6 +366,7 @@ int out_puts(OutFile* f, const char* text) { return out_write(f, text, std::strl
 int out_close(OutFile* f, FileFailure* failure) {
   if (!f) return 0;
   out_flush(f);
+  if (f->whole_pieces) end_whole_pieces_guard(f->fd);
   if (!f->discard && ::close(f->fd) != 0) note_write_failure(f);
   bool failed = f->failed;
   if (failed && failure) *failure = f->where;

@@ -28,7 +28,7 @@ struct OutFile {
   FileFailure where;                // its paths, and the error of the first failed write
   uint64_t written = 0;             // bytes that reached the file
   bool made_here = false;           // a regular file that this run created or emptied
-  bool whole_pieces = false;        // written with out_write_piece alone
+  bool whole_pieces = false;        // written with out_write_piece alone (out_keep_whole_pieces)
   bool discard = false;             // a dry run's: every byte counted as written, none written
 };
 
@@ -80,6 +80,9 @@ int out_puts(OutFile* file, const char* text);
 // way (whole_pieces set) and made by this run is cut back to the end of its last
 // whole piece when a write fails part-way. 0, or -1 once a write failed.
 int out_write_piece(OutFile* file, const char* bytes, std::size_t n);
+// From now on the file is written with out_write_piece alone: a failed write, and a
+// signal that ends the run, cut a file made by this run back to its last whole piece.
+void out_keep_whole_pieces(OutFile* file);
 int out_flush(OutFile* file);
 // Flushes and closes; -1 when anything written to the file failed, and then
 // *failure (when given) says where and why.

@@ -359,6 +359,23 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesFilesThatEndAtTheirLastCompleteMessage) 
   RunResult r = shell("python3 -c \"import mailbox; print(len(mailbox.mbox('CUT.mbox')) > 50)\"");
   EXPECT_EQ(r.out, "True\n") << r.err;
 
+  // Ended by a signal part-way: whatever delay it comes after, the file ends after a
+  // whole message (or is empty).
+  std::string whole = read_file(dir / "FULL.jsonl");
+  int cut_short = 0;
+  for (int delay_ms : {5, 10, 20, 30, 45, 60, 80, 100}) {
+    r = shell("CV='" + big + "' " + cvx_binary + " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>/dev/null &" +
+              " pid=$!; sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
+    std::string left = read_file(dir / "SIG.jsonl");
+    if (r.out != "143\n") continue;  // done before the signal came
+    ++cut_short;
+    EXPECT_EQ(whole.compare(0, left.size(), left), 0) << delay_ms;
+    if (!left.empty()) {
+      EXPECT_EQ(left.back(), '\n') << "cut inside a message after " << delay_ms << " ms";
+    }
+  }
+  EXPECT_GT(cut_short, 0) << "no run was still going when its signal came";
+
   // The text file of the base cut inside message 5's text: messages 1 to 4 only.
   for (std::string format : {"mbox", "jsonl"}) {
     ASSERT_EQ(export_to("FULL." + format, {"--format=" + format}).status, 0);
@@ -373,8 +390,11 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesFilesThatEndAtTheirLastCompleteMessage) 
     EXPECT_EQ(full.compare(0, left.size(), left), 0);
     ASSERT_GT(left.size(), 0u);
     EXPECT_LT(left.size(), full.size());
-    if (format == "jsonl") EXPECT_EQ(left.back(), '\n');
-    else EXPECT_EQ(left.substr(left.size() - 2), "\n\n");
+    if (format == "jsonl") {
+      EXPECT_EQ(left.back(), '\n');
+    } else {
+      EXPECT_EQ(left.substr(left.size() - 2), "\n\n");
+    }
   }
 }
 

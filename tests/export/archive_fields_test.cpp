@@ -44,7 +44,9 @@ TEST(StoredDate, ReadsRealDatesAndTimesOnly) {
     StoredDate d = read_stored_date(c.date, static_cast<int>(std::strlen(c.date)), c.time,
                                     static_cast<int>(std::strlen(c.time)));
     EXPECT_EQ(d.readable, c.iso != nullptr) << c.date << " " << c.time;
-    if (c.iso) EXPECT_EQ(iso8601_date(d), c.iso) << c.date << " " << c.time;
+    if (c.iso) {
+      EXPECT_EQ(iso8601_date(d), c.iso) << c.date << " " << c.time;
+    }
   }
 }
 
@@ -87,7 +89,9 @@ std::string unfolded(const std::string& field) {
     std::string line = field.substr(at, end - at);
     bool one_word = line.find(' ', 1) == std::string::npos;
     EXPECT_TRUE(line.size() <= 78 || one_word) << line;
-    if (at > 0) EXPECT_EQ(line[0], ' ') << field;  // a continuation starts with a blank
+    if (at > 0) {
+      EXPECT_EQ(line[0], ' ') << field;  // a continuation starts with a blank
+    }
     joined += line;
     at = end + 1;
   }
@@ -124,7 +128,9 @@ TEST(MailHeader, OtherTextGoesAsEncodedWordsOfWholeCharacters) {
       EXPECT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
       EXPECT_EQ(word.substr(word.size() - 2), "?=") << word;
     }
-    if (text.size() == 72) EXPECT_GE(words.size(), 4u);  // 144 bytes of UTF-8, 45 to a word
+    if (text.size() == 72) {
+      EXPECT_GE(words.size(), 4u);  // 144 bytes of UTF-8
+    }
   }
 }
 
