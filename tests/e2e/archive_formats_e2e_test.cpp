@@ -364,10 +364,12 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesFilesThatEndAtTheirLastCompleteMessage) 
   std::string whole = read_file(dir / "FULL.jsonl");
   int cut_short = 0;
   for (int delay_ms : {5, 10, 20, 30, 45, 60, 80, 100}) {
+    shell("rm -f SIG.jsonl");
     r = shell("CV='" + big + "' " + cvx_binary + " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>/dev/null &" +
               " pid=$!; sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
-    std::string left = read_file(dir / "SIG.jsonl");
     if (r.out != "143\n") continue;  // done before the signal came
+    if (!file_exists(dir / "SIG.jsonl")) continue;  // ended before it made the file
+    std::string left = read_file(dir / "SIG.jsonl");
     ++cut_short;
     EXPECT_EQ(whole.compare(0, left.size(), left), 0) << delay_ms;
     if (!left.empty()) {
