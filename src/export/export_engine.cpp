@@ -12,7 +12,6 @@
 #include "export/thread_index.h"
 #include "export/held_records.h"
 #include "export/message_source.h"
-#include "export/message_writer.h"
 #include "export/progress_window.h"
 #include "export/run_settings.h"
 #include "platform/dos_file.h"
@@ -32,7 +31,7 @@ struct ExportRun {
   const ExportCriteria& criteria;
   const MessageBaseFiles& files;
   FormatWriter* writer;
-  TextWriter* text_writer;     // the same writer when it is the text one
+  MessageDelivery deliver;     // the messages' way to it
   const ThreadIndex* threads;  // the index's numbers, when the writer wants ancestors
   bool whole_extension;        // board file names keep the output name's extension whole
   ExportResult* result;
@@ -89,8 +88,7 @@ int export_message(ExportRun& run, const ExportMessage& base_message, OutFile* o
     message.ancestors = ancestors;
     message.ancestor_count = find_ancestors(*run.threads, *message.header, ancestors);
   }
-  int delivered = run.text_writer ? deliver_text_message(run.text_writer, message, run.criteria.include_kludges)
-                                  : deliver_message(run.writer, message, run.criteria.include_kludges);
+  int delivered = run.deliver(run.writer, message, run.criteria.include_kludges);
   if (out->failed) {
     show_write_error(out->where);
     return -1;
@@ -272,12 +270,11 @@ int export_messages() {
   }
   hold_records(expected_messages, c.first_number, c.last_number);
 
-  std::unique_ptr<FormatWriter> writer = make_format_writer(settings.format, files, settings.domain);
+  ChosenWriter chosen = make_format_writer(settings.format, files, settings.domain);
   std::unique_ptr<ThreadIndex> threads;
-  if (writer->wants_ancestors()) threads = read_thread_index();
+  if (chosen.writer->wants_ancestors()) threads = read_thread_index();
   bool text = settings.format == ExportFormat::text;
-  ExportRun run{c,     files, writer.get(), text ? static_cast<TextWriter*>(writer.get()) : nullptr, threads.get(),
-                !text, &result, settings.dry_run};
+  ExportRun run{c, files, chosen.writer.get(), chosen.deliver, threads.get(), !text, &result, settings.dry_run};
   int status = export_boards(run, info);
   if (status != 0) result.failed = true;
   for (const ExportedFile& file : result.files) result.bytes += file.bytes;

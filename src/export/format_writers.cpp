@@ -7,17 +7,17 @@
 
 namespace cvx {
 
-std::unique_ptr<FormatWriter> make_format_writer(ExportFormat format, const MessageBaseFiles& files,
-                                                 const std::string& domain) {
+ChosenWriter make_format_writer(ExportFormat format, const MessageBaseFiles& files, const std::string& domain) {
   switch (format) {
     case ExportFormat::mbox:
-      return std::make_unique<MboxWriter>(domain.empty() ? message_base_domain(files) : domain);
+      return {std::make_unique<MboxWriter>(domain.empty() ? message_base_domain(files) : domain),
+              deliver_to<MboxWriter>};
     case ExportFormat::jsonl:
-      return std::make_unique<JsonlWriter>();
+      return {std::make_unique<JsonlWriter>(), deliver_to<JsonlWriter>};
     case ExportFormat::text:
       break;
   }
-  return std::make_unique<TextWriter>();
+  return {std::make_unique<TextWriter>(), deliver_to<TextWriter>};
 }
 
 }  // namespace cvx

@@ -4,13 +4,18 @@
 #include <string>
 
 #include "export/format_writer.h"
+#include "export/message_source.h"
 #include "export/run_settings.h"
 #include "shell/message_base.h"
 
 namespace cvx {
 
+struct ChosenWriter {
+  std::unique_ptr<FormatWriter> writer;
+  MessageDelivery deliver;  // the messages' way to it
+};
+
 // `domain`: the one asked for; empty: one made from the message-base directory.
-std::unique_ptr<FormatWriter> make_format_writer(ExportFormat format, const MessageBaseFiles& files,
-                                                 const std::string& domain);
+ChosenWriter make_format_writer(ExportFormat format, const MessageBaseFiles& files, const std::string& domain);
 
 }  // namespace cvx

@@ -149,21 +149,25 @@ void put_text(FieldLine* line, const std::string& text) {
 
 }  // namespace
 
-std::string header_text_utf8(const char* chars, int length) {
-  std::string text;
+void header_text_utf8(const char* chars, int length, std::string* text) {
   int printable = 0;
   while (printable < length && chars[printable] >= 0x20 && chars[printable] < 0x7f) ++printable;
-  if (printable == length) return std::string(chars, static_cast<std::size_t>(length));
-  for (int i = 0; i < length; ++i) {
+  text->assign(chars, static_cast<std::size_t>(printable));
+  for (int i = printable; i < length; ++i) {
     auto b = static_cast<uint8_t>(chars[i]);
-    if (b >= 0x20 && b < 0x7f) text += static_cast<char>(b);
-    else append_cp437_as_utf8(text, b);
+    if (b >= 0x20 && b < 0x7f) *text += static_cast<char>(b);
+    else append_cp437_as_utf8(*text, b);
   }
+}
+
+std::string header_text_utf8(const char* chars, int length) {
+  std::string text;
+  header_text_utf8(chars, length, &text);
   return text;
 }
 
-std::string address_local_part(const char* chars, int length) {
-  std::string part;
+void address_local_part(const char* chars, int length, std::string* part) {
+  part->clear();
   bool dot_pending = false;
   for (int i = 0; i < length; ++i) {
     auto c = static_cast<unsigned char>(chars[i]);
@@ -171,11 +175,17 @@ std::string address_local_part(const char* chars, int length) {
       dot_pending = true;
       continue;
     }
-    if (dot_pending && !part.empty()) part += '.';
+    if (dot_pending && !part->empty()) *part += '.';
     dot_pending = false;
-    part += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    *part += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  return part.empty() ? "unknown" : part;
+  if (part->empty()) *part = "unknown";
+}
+
+std::string address_local_part(const char* chars, int length) {
+  std::string part;
+  address_local_part(chars, length, &part);
+  return part;
 }
 
 void put_text_field(std::string* out, const char* name, const std::string& text) {
@@ -202,7 +212,10 @@ void put_address_field(std::string* out, const char* name, const std::string& di
   if (atoms) put_text(&line, display_name);
   else if (ascii) line.word(quoted_string(display_name));
   else line.encoded(display_name);
-  line.word("<" + address + ">");
+  line.fold_for(address.size() + 2);
+  *out += " <";
+  *out += address;
+  *out += '>';
   line.end();
 }
 

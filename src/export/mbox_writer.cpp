@@ -1,5 +1,6 @@
 #include "export/mbox_writer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "export/mail_header.h"
@@ -13,20 +14,14 @@ constexpr std::size_t message_numbers = 65536;
 // Most messages fit; a longer one makes it grow.
 constexpr std::size_t message_room = 64 * 1024;
 
-std::string message_id(int number, unsigned copy, const std::string& domain) {
-  std::string id = "<" + std::to_string(number);
-  if (copy > 1) id += "." + std::to_string(copy);
-  return id + "@" + domain + ">";
-}
-
-template <int capacity>
-std::string text_of(const PrefixedText<capacity>& field) {
-  return header_text_utf8(field.chars, field_length(field));
-}
-
-template <int capacity>
-std::string address_of(const PrefixedText<capacity>& field, const std::string& domain) {
-  return address_local_part(field.chars, field_length(field)) + "@" + domain;
+// "<NUMBER@DOMAIN>", or "<NUMBER.COPY@DOMAIN>" for a number given before.
+void append_message_id(std::string* out, int number, unsigned copy, const std::string& domain) {
+  char digits[32];
+  int n = copy > 1 ? std::snprintf(digits, sizeof digits, "<%d.%u@", number, copy)
+                   : std::snprintf(digits, sizeof digits, "<%d@", number);
+  out->append(digits, static_cast<std::size_t>(n));
+  *out += domain;
+  *out += '>';
 }
 
 // A body line that a reader would take for the start of a message, or for one
@@ -50,46 +45,73 @@ void MboxWriter::start_file(OutFile* file) {
   std::memset(ids_given_.get(), 0, message_numbers * sizeof ids_given_[0]);
 }
 
+// Made for every message: its texts go through strings kept for their room.
 void MboxWriter::begin_message(const ExportMessage& m) {
   const MsgHeader& h = *m.header;
   StoredDate date = read_stored_date(h.date_text.chars, field_length(h.date_text), h.time_text.chars,
                                      field_length(h.time_text));
-  std::string from_address = address_of(h.from_name, domain_);
   header_.clear();
+  address_local_part(h.from_name.chars, field_length(h.from_name), &address_);
+  address_ += '@';
+  address_ += domain_;
   header_ += "From ";
-  header_ += from_address;
+  header_ += address_;
   header_ += ' ';
-  header_ += asctime_date(date);
+  append_asctime_date(&header_, date);
   header_ += '\n';
-  put_address_field(&header_, "From", text_of(h.from_name), from_address);
-  put_address_field(&header_, "To", text_of(h.to_name), address_of(h.to_name, domain_));
-  put_text_field(&header_, "Subject", text_of(h.subject));
-  put_token_field(&header_, "Date", rfc5322_date(date));
-  std::string stored = text_of(h.date_text);
-  if (field_length(h.time_text) != 0) stored += " " + text_of(h.time_text);
-  put_text_field(&header_, "X-BBS-Date", stored);
+  header_text_utf8(h.from_name.chars, field_length(h.from_name), &name_);
+  put_address_field(&header_, "From", name_, address_);
+  header_text_utf8(h.to_name.chars, field_length(h.to_name), &name_);
+  address_local_part(h.to_name.chars, field_length(h.to_name), &address_);
+  address_ += '@';
+  address_ += domain_;
+  put_address_field(&header_, "To", name_, address_);
+  header_text_utf8(h.subject.chars, field_length(h.subject), &text_);
+  put_text_field(&header_, "Subject", text_);
+  tokens_.clear();
+  append_rfc5322_date(&tokens_, date);
+  put_token_field(&header_, "Date", tokens_);
+  header_text_utf8(h.date_text.chars, field_length(h.date_text), &text_);
+  if (field_length(h.time_text) != 0) {
+    header_text_utf8(h.time_text.chars, field_length(h.time_text), &name_);
+    text_ += ' ';
+    text_ += name_;
+  }
+  put_text_field(&header_, "X-BBS-Date", text_);
 
   uint16_t& given = ids_given_[static_cast<uint16_t>(h.number)];
   if (given < UINT16_MAX) ++given;
-  put_token_field(&header_, "Message-ID", message_id(h.number, given, domain_));
+  tokens_.clear();
+  append_message_id(&tokens_, h.number, given, domain_);
+  put_token_field(&header_, "Message-ID", tokens_);
   if (h.prev_reply != 0) {
-    put_token_field(&header_, "In-Reply-To", message_id(h.prev_reply, 1, domain_));
+    tokens_.clear();
+    append_message_id(&tokens_, h.prev_reply, 1, domain_);
+    put_token_field(&header_, "In-Reply-To", tokens_);
     if (m.ancestor_count > 0) {
-      std::string references;
+      tokens_.clear();
       for (int i = 0; i < m.ancestor_count; ++i) {
-        if (i > 0) references += ' ';
-        references += message_id(m.ancestors[i], 1, domain_);
+        if (i > 0) tokens_ += ' ';
+        append_message_id(&tokens_, m.ancestors[i], 1, domain_);
       }
-      put_token_field(&header_, "References", references);
+      put_token_field(&header_, "References", tokens_);
     }
   }
   if (h.next_reply != 0) put_token_field(&header_, "X-BBS-Next-Reply", std::to_string(h.next_reply));
-  std::string board_name = text_of(m.board->name);
-  put_text_field(&header_, "X-BBS-Board",
-                 std::to_string(m.board_number) + (board_name.empty() ? "" : " " + board_name));
-  put_token_field(&header_, "X-BBS-Message",
-                  std::to_string(h.number) + " (" + std::to_string(m.position) + " of " + std::to_string(m.count) +
-                      ")");
+  int name_length = field_length(m.board->name);
+  if (m.board_number != board_number_ || board_name_.compare(0, std::string::npos, m.board->name.chars,
+                                                             static_cast<std::size_t>(name_length)) != 0) {
+    board_number_ = m.board_number;
+    board_name_.assign(m.board->name.chars, static_cast<std::size_t>(name_length));
+    header_text_utf8(m.board->name.chars, name_length, &text_);
+    board_field_.clear();
+    put_text_field(&board_field_, "X-BBS-Board",
+                   std::to_string(m.board_number) + (text_.empty() ? "" : " " + text_));
+  }
+  header_ += board_field_;
+  char numbers[64];
+  int n = std::snprintf(numbers, sizeof numbers, "X-BBS-Message: %d (%u of %u)\n", h.number, m.position, m.count);
+  header_.append(numbers, static_cast<std::size_t>(n));
   header_ +=
       "MIME-Version: 1.0\n"
       "Content-Type: text/plain; charset=utf-8\n"

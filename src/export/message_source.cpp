@@ -1,5 +1,7 @@
 #include "export/message_source.h"
 
+#include "export/jsonl_writer.h"
+#include "export/mbox_writer.h"
 #include "export/message_body_rules.h"
 #include "export/message_writer.h"
 
@@ -37,16 +39,21 @@ int deliver_message(FormatWriter* writer, const ExportMessage& message, bool inc
   return deliver(writer, message, include_kludges);
 }
 
-int deliver_text_message(TextWriter* writer, const ExportMessage& message, bool include_kludges) {
-  return deliver(writer, message, include_kludges);
+template <class Writer>
+int deliver_to(FormatWriter* writer, const ExportMessage& message, bool include_kludges) {
+  return deliver(static_cast<Writer*>(writer), message, include_kludges);
 }
+
+template int deliver_to<TextWriter>(FormatWriter*, const ExportMessage&, bool);
+template int deliver_to<MboxWriter>(FormatWriter*, const ExportMessage&, bool);
+template int deliver_to<JsonlWriter>(FormatWriter*, const ExportMessage&, bool);
 
 int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position,
                   unsigned count, bool include_kludges) {
   TextWriter writer;
   writer.start_file(out);
   ExportMessage message{&header, &board, 0, position, count};
-  int result = deliver_text_message(&writer, message, include_kludges);
+  int result = deliver_to<TextWriter>(&writer, message, include_kludges);
   if (out->failed) return write_output_failed;
   return result == 0 ? 0 : write_text_unreadable;
 }

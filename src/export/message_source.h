@@ -9,10 +9,13 @@ namespace cvx {
 
 // The message to the writer; 0, or -1 when a text block could not be read whole
 // (the writer is then told that the message is incomplete).
+using MessageDelivery = int (*)(FormatWriter* writer, const ExportMessage& message, bool include_kludges);
+
+// For a writer of any type.
 int deliver_message(FormatWriter* writer, const ExportMessage& message, bool include_kludges);
-// The same for the text writer, whose lines then need no virtual call: the text
-// export is the one measured against the PC's.
-struct TextWriter;
-int deliver_text_message(TextWriter* writer, const ExportMessage& message, bool include_kludges);
+// For a writer of this type alone (TextWriter, MboxWriter, JsonlWriter): its lines
+// then go to it without a virtual call, which the formats' speed needs.
+template <class Writer>
+int deliver_to(FormatWriter* writer, const ExportMessage& message, bool include_kludges);
 
 }  // namespace cvx

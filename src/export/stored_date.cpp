@@ -76,7 +76,7 @@ char* put_clock(char* at, const StoredDate& d) {
 
 // Made by hand: one of each for every message, where printf would cost more than
 // the rest of the header.
-std::string rfc5322_date(const StoredDate& d) {
+void append_rfc5322_date(std::string* out, const StoredDate& d) {
   char text[40];
   char* at = put_text(text, weekday_names[weekday(d.year, d.month, d.day)]);
   at = put_text(at, ", ");
@@ -88,10 +88,10 @@ std::string rfc5322_date(const StoredDate& d) {
   *at++ = ' ';
   at = put_clock(at, d);
   at = put_text(at, " -0000");
-  return std::string(text, at);
+  out->append(text, at);
 }
 
-std::string asctime_date(const StoredDate& d) {
+void append_asctime_date(std::string* out, const StoredDate& d) {
   char text[40];
   char* at = put_text(text, weekday_names[weekday(d.year, d.month, d.day)]);
   *at++ = ' ';
@@ -102,7 +102,19 @@ std::string asctime_date(const StoredDate& d) {
   at = put_clock(at, d);
   *at++ = ' ';
   at = put_number(at, d.year, 4);
-  return std::string(text, at);
+  out->append(text, at);
+}
+
+std::string rfc5322_date(const StoredDate& d) {
+  std::string text;
+  append_rfc5322_date(&text, d);
+  return text;
+}
+
+std::string asctime_date(const StoredDate& d) {
+  std::string text;
+  append_asctime_date(&text, d);
+  return text;
 }
 
 std::string iso8601_date(const StoredDate& d) {
