@@ -80,6 +80,16 @@ void tmux_stop(TmuxSession* session) {
   if (!session->running) return;
   tmux(*session, "kill-server");
   session->running = false;
+  // kill-server returns before the server is gone: a session started on the same
+  // socket meanwhile would be given to the server that is going.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string answer = tmux(*session, "has-session");
+    if (answer.find("no server running") != std::string::npos || answer.find("error connecting") != std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string screen_row(const std::string& screen, int row) {
