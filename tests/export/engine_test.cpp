@@ -514,7 +514,7 @@ class BusyBbs : public HeadlessHost {
 TEST_F(EngineTest, ALiveBaseGivesEachMessageAsItWasReadOrAnErrorBox) {
   BusyBbs bbs;
   set_host(&bbs);
-  auto cut_after_first_message = [&](std::vector<std::string> names) {
+  auto cut_after_first_message = [&](const std::vector<std::string>& names) {
     bbs.looks_before_change = 3;  // before the board, before message 1, before message 2
     bbs.change = [this, names] {
       for (const std::string& name : names) ASSERT_EQ(::truncate((dir / name).c_str(), 0), 0);

@@ -170,7 +170,7 @@ TEST_F(OutputNamesTest, OneFilePerBoardCannotBeNamedAfterStandardOutput) {
     EXPECT_FALSE(out_name_takes_board_files(name)) << name;
     EXPECT_EQ(reason_of_last_failure(), "standard output is one stream and cannot be one file per board") << name;
   }
-  for (std::string name : {dir / "ALL.TXT", std::string("/dev/./stdout"), std::string("Q:\\UNMAPPED.TXT")}) {
+  for (const std::string& name : {dir / "ALL.TXT", std::string("/dev/./stdout"), std::string("Q:\\UNMAPPED.TXT")}) {
     EXPECT_TRUE(out_name_takes_board_files(name.c_str())) << name;
   }
 }

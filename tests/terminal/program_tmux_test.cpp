@@ -337,7 +337,7 @@ TEST_F(ProgramInTmux, ATerminalInISO88591DrawsFramesWithItsLineDrawingSet) {
   EXPECT_EQ(screen_row(screen, 2), repeated("q", 80)) << screen;
   EXPECT_EQ(screen.find("â"), std::string::npos) << screen;
   std::string shown = test::tmux_screen(session, true);
-  EXPECT_NE(shown.find("\x0e"), std::string::npos) << shown;
+  EXPECT_NE(shown.find('\x0e'), std::string::npos) << shown;
   tmux_keys(session, {"C-c"});
   expect_shell_screen_back("130");
 }
