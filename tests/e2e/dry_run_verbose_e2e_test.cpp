@@ -150,6 +150,12 @@ TEST_F(DryRunAndVerbose, VerboseSaysWhatWasWrittenInTheFilesOwnNumbers) {
   ASSERT_EQ(one.size() + three.size(), 5355u);
   EXPECT_EQ(per_board.err, "cvx: wrote 12 messages from 2 boards to 2 files (5,355 bytes)\n");
 
+  // A control byte of the name reaches neither the terminal nor a script raw.
+  RunResult odd = run({"EXPORT", "--verbose", "-B", "1", "-OUT", "out/a\x1b[2J.txt"});
+  EXPECT_EQ(odd.err, "cvx: wrote 8 messages from 1 board to out/a\\x1b[2J.txt (3,493 bytes)\n");
+  RunResult odd_dry = run({"EXPORT", "--dry-run", "-B", "1", "-OUT", "out/b\x1b[2J.txt"});
+  EXPECT_EQ(odd_dry.out, "out/b\\x1b[2J.txt: 8 messages from board 1 (3,493 bytes)\n");
+
   // Nothing written: said as it is, and warned of; --quiet keeps the line asked for.
   RunResult none = run({"EXPORT", "--verbose", "-B", "2", "-FROM", "nobody at all", "-OUT", "out/NONE.TXT"});
   EXPECT_EQ(none.err,
