@@ -59,8 +59,9 @@ void TerminalPollHost::start(const TerminalClock& clock) {
 void TerminalPollHost::clock_read() {
   // The poll may sleep to the next tick: the count is brought up to date after it,
   // so that the program sees that tick as soon as it has come.
-  poll();
+  poll(Sleep::to_the_tick_after_the_one_seen);
   update_clock(devices_.monotonic_now());
+  keyboard_polls_since_clock_ = 0;
 }
 
 void TerminalPollHost::interrupts_masked() {
@@ -69,16 +70,24 @@ void TerminalPollHost::interrupts_masked() {
   update_clock(devices_.monotonic_now());
 }
 
-void TerminalPollHost::interrupts_unmasked() { poll(); }
+void TerminalPollHost::interrupts_unmasked() { poll(Sleep::to_the_tick_after_the_one_seen); }
 
 uint32_t TerminalPollHost::timer_phase() {
   if (!interrupts_are_masked()) update_clock(devices_.monotonic_now());
   return frozen_.phase;
 }
 
+// Only a program that looks at the keyboard again and again without reading the
+// clock, and finds no key there, is waiting for a key and sleeps here, to the next
+// tick of the host's clock (it sees no tick). One that reads the clock between its
+// looks (a wait that a key may end) sleeps in the clock's poll alone, and the look
+// or two that follow such a wait (the keys emptied as a box closes) never sleep: a
+// sleep there would hold the program a tick past the last tick it waited for.
 void TerminalPollHost::keyboard_service() {
   if (interrupts_are_masked()) return;
-  poll();
+  bool waiting_for_a_key = keyboard_polls_since_clock_ >= 2 && !bios_key_waiting();
+  poll(waiting_for_a_key ? Sleep::to_the_next_tick : Sleep::not_at_all);
+  if (keyboard_polls_since_clock_ < 2) ++keyboard_polls_since_clock_;
 }
 
 bool TerminalPollHost::real_time_clock(uint8_t* century, uint8_t* year, uint8_t* month, uint8_t* day) {
@@ -141,7 +150,7 @@ bool TerminalPollHost::take_keys() {
   return any;
 }
 
-void TerminalPollHost::poll() {
+void TerminalPollHost::poll(Sleep sleep) {
   int64_t now = devices_.monotonic_now();
   bool news = now - last_poll_ > busy_gap_ns;
   bool idle = now - last_news_ >= idle_after_ns;
@@ -152,20 +161,26 @@ void TerminalPollHost::poll() {
   if (now - last_flush_ >= flush_interval_ns && flush(now)) news = true;
   if (news) {
     last_news_ = now;
-  } else if (idle) {
+  } else if (idle && sleep != Sleep::not_at_all) {
     flush(now);
-    sleep_until_key_or_next_tick(now);
+    sleep_until_key_or_tick(now, sleep);
     now = devices_.monotonic_now();
   }
   last_poll_ = now;
 }
 
-// Never past a tick that the program has not seen yet: a wait counts the changes of
-// the tick count it sees, and a sleep over one of them would make the wait a tick
-// longer for each (a box ended by a key polls the clock and the keyboard in turn,
-// and both would sleep). Once that tick has come, the poll does not sleep at all.
-void TerminalPollHost::sleep_until_key_or_next_tick(int64_t now) {
-  int64_t next_tick = monotonic_ns_at_ticks(clock_, ticks_shown_ + 1);
+// A key the program has not taken yet is something to do, not to wait for.
+bool TerminalPollHost::bios_key_waiting() const {
+  return bda_get16(bda::kbd_head) != bda_get16(bda::kbd_tail);
+}
+
+// A program that reads the clock is never slept past a tick it has not seen yet: a
+// wait counts the changes of the tick count it sees, and a sleep over one of them
+// would make the wait a tick longer for each. Once that tick has come, the poll
+// does not sleep at all.
+void TerminalPollHost::sleep_until_key_or_tick(int64_t now, Sleep sleep) {
+  uint64_t ticks = sleep == Sleep::to_the_next_tick ? read_terminal_clock(clock_, now).ticks : ticks_shown_;
+  int64_t next_tick = monotonic_ns_at_ticks(clock_, ticks + 1);
   if (next_tick > now) devices_.sleep_until(next_tick);
 }
 

@@ -52,14 +52,17 @@ class TerminalPollHost : public Host {
   void update_clock(int64_t now);
   bool flush(int64_t now);
   bool take_keys();
-  void poll();
-  void sleep_until_key_or_next_tick(int64_t now);
+  enum class Sleep { not_at_all, to_the_tick_after_the_one_seen, to_the_next_tick };
+  void poll(Sleep sleep);
+  bool bios_key_waiting() const;
+  void sleep_until_key_or_tick(int64_t now, Sleep sleep);
 
   TerminalDevices devices_;
   TerminalClock clock_;
   TimerReading frozen_{};
   uint64_t days_ = 0;
   uint64_t ticks_shown_ = 0;  // the reading's ticks last put into the BIOS data area
+  int keyboard_polls_since_clock_ = 0;  // counted up to 2
   int64_t last_poll_ = 0, last_news_ = 0, last_flush_ = 0, last_input_ = 0;
   std::string lines_after_run_;
 };

@@ -118,9 +118,11 @@ class TerminalPollHostTest : public test::FreshPcTest {
   TerminalPollHost host{{fake_now, fake_sleep, fake_flush, fake_read_key, no_bell}};
 };
 
-// With no key, a box stays its ticks, within one: the wait counts every tick it sees,
-// and the host never sleeps past one it has not shown. It sleeps once a tick, and
-// only after a while without news.
+// With no key, a box stays its ticks as on the PC: from count - 1 to count after its
+// wait began (which its showing follows by up to a flush, a third of a tick). The
+// wait counts every tick it sees, the host never sleeps past one it has not shown,
+// nor holds the wait past its last. It sleeps once a tick, and only after a while
+// without news.
 TEST_F(TerminalPollHostTest, EachBoxWithNoKeyLastsItsTicksAndSleepsOnceATick) {
   const struct {
     int wait;
@@ -134,7 +136,8 @@ TEST_F(TerminalPollHostTest, EachBoxWithNoKeyLastsItsTicksAndSleepsOnceATick) {
     ASSERT_GE(fake.shown_at, 0);
     ASSERT_GT(fake.gone_at, fake.shown_at);
     double lasted = ticks_between(fake.shown_at, fake.gone_at);
-    EXPECT_NEAR(lasted, box.ticks, 1.0);
+    EXPECT_GE(lasted, box.ticks - 1.35);
+    EXPECT_LE(lasted, box.ticks + 0.05);
     std::size_t sleeps = sleeps_while_shown();
     EXPECT_LE(sleeps, static_cast<std::size_t>(box.ticks) + 1) << "more than one wake-up a tick";
     EXPECT_GE(sleeps, static_cast<std::size_t>(box.ticks) - 3) << "the box spun instead of sleeping";
@@ -149,13 +152,16 @@ TEST_F(TerminalPollHostTest, EachBoxWithNoKeyLastsItsTicksAndSleepsOnceATick) {
 }
 
 // A key typed during a wait ends it within 20 ms; one typed during a fixed wait (2 s)
-// is kept for its end.
+// is kept for its end, and after it the box waits for a key, sleeping as it does.
 TEST_F(TerminalPollHostTest, AKeyEndsTheWaitAtOnceOrAtTheEndOfAFixedOne) {
   const struct {
     int wait;
     int64_t key_after;  // from the box's showing
     double ticks;
-  } boxes[] = {{-5, 1 * second, 1 * ticks_per_second}, {-60, 3 * second, 3 * ticks_per_second}, {2, second / 2, 36}};
+  } boxes[] = {{-5, 1 * second, 1 * ticks_per_second},
+               {-60, 3 * second, 3 * ticks_per_second},
+               {2, second / 2, 36},
+               {2, 5 * second, 5 * ticks_per_second}};
   for (const auto& box : boxes) {
     SCOPED_TRACE("wait " + std::to_string(box.wait));
     SetUp();
@@ -167,10 +173,13 @@ TEST_F(TerminalPollHostTest, AKeyEndsTheWaitAtOnceOrAtTheEndOfAFixedOne) {
     ASSERT_GE(fake.shown_at, 0);
     ASSERT_LT(fake.shown_at, typed);
     EXPECT_NEAR(ticks_between(fake.shown_at, fake.gone_at), box.ticks, 1.0);
-    if (box.wait < 0) {
+    if (box.wait < 0 || box.key_after > 2 * second) {
       EXPECT_LT(fake.gone_at - typed, 20 * ms);
     }
     EXPECT_EQ(fake.next_key, 1u) << "the key was taken";
+    std::size_t sleeps = sleeps_while_shown();
+    EXPECT_LE(sleeps, static_cast<std::size_t>(box.ticks) + 1);
+    EXPECT_GE(sleeps + 3, static_cast<std::size_t>(box.ticks)) << "spun instead of sleeping";
     TearDown();
   }
 }
