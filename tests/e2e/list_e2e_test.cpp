@@ -188,7 +188,9 @@ TEST_F(ListEndToEnd, ErrorsAreToldAsAnExportTellsThem) {
   for (const Case& c : cases) {
     TempDir case_dir;
     std::string base = case_dir / "bbs";
-    if (!c.description.empty()) ASSERT_EQ(make_base(case_dir.path, c.description), 0) << c.name;
+    if (!c.description.empty()) {
+      ASSERT_EQ(make_base(case_dir.path, c.description), 0) << c.name;
+    }
     std::vector<test::EnvSetting> env = {{"CV", base.c_str()}, {"CVX_TRANSCRIPT", nullptr}};
     RunResult listed = run_binary(cvx_binary, {"--list"}, env, case_dir.path);
     RunResult exported = run_binary(cvx_binary, {"EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, env, case_dir.path);
