@@ -32,7 +32,7 @@ struct ExportRun {
   const MessageBaseFiles& files;
   FormatWriter* writer;
   MessageDelivery deliver;     // the messages' way to it
-  const ThreadIndex* threads;  // the index's numbers, when the writer wants ancestors
+  ThreadIndex* threads;        // the index's numbers, when the writer wants ancestors
   bool whole_extension;        // board file names keep the output name's extension whole
   ExportResult* result;
   bool dry_run;                // the files checked and counted, never opened for writing
@@ -86,7 +86,7 @@ int export_message(ExportRun& run, const ExportMessage& base_message, OutFile* o
   int16_t ancestors[most_ancestors];
   if (run.threads) {
     message.ancestors = ancestors;
-    message.ancestor_count = find_ancestors(*run.threads, *message.header, ancestors);
+    message.ancestor_count = find_ancestors(run.threads, *message.header, ancestors);
   }
   int delivered = run.deliver(run.writer, message, run.criteria.include_kludges);
   if (out->failed) {

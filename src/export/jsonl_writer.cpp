@@ -90,7 +90,7 @@ void append_json_string_text(PieceBuffer* out, const char* text, std::size_t n) 
 void append_json_string_text(std::string* out, const char* text, std::size_t n) {
   PieceBuffer piece(6 * n + 6);
   append_json_string_text(&piece, text, n);
-  out->append(piece.bytes.get(), piece.size);
+  out->append(piece.bytes.get(), piece.used);
 }
 
 JsonlWriter::JsonlWriter() : object_(message_room) { kludges_.reserve(1024); }
@@ -153,7 +153,7 @@ void JsonlWriter::end_message(bool complete) {
   append_literal(&object_, "\",\"kludges\":[");
   object_.append(kludges_);
   append_literal(&object_, "]}\n");
-  out_write_piece(out_, object_.bytes.get(), object_.size);
+  out_write_piece(out_, object_.bytes.get(), object_.used);
 }
 
 }  // namespace cvx

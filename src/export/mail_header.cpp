@@ -78,10 +78,10 @@ std::string quoted_string(const std::string& text) {
 // A field being written: "Name:", then words, each after a blank, a line end put
 // before the blank where the next word would pass the fold column.
 struct FieldLine {
-  std::string* out;
+  PieceBuffer* out;
   std::size_t line_start;
 
-  FieldLine(std::string* into, const char* name) : out(into), line_start(into->size()) {
+  FieldLine(PieceBuffer* into, const char* name) : out(into), line_start(into->size()) {
     *out += name;
     *out += ':';
   }
@@ -167,19 +167,21 @@ std::string header_text_utf8(const char* chars, int length) {
 }
 
 void address_local_part(const char* chars, int length, std::string* part) {
-  part->clear();
+  char made[64];  // a name has 35 characters at the most
+  std::size_t n = 0;
   bool dot_pending = false;
-  for (int i = 0; i < length; ++i) {
+  for (int i = 0; i < length && n + 2 < sizeof made; ++i) {
     auto c = static_cast<unsigned char>(chars[i]);
     if (!is_ascii_letter_or_digit(c)) {
       dot_pending = true;
       continue;
     }
-    if (dot_pending && !part->empty()) *part += '.';
+    if (dot_pending && n != 0) made[n++] = '.';
     dot_pending = false;
-    *part += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    made[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  if (part->empty()) *part = "unknown";
+  if (n == 0) part->assign("unknown");
+  else part->assign(made, n);
 }
 
 std::string address_local_part(const char* chars, int length) {
@@ -188,13 +190,13 @@ std::string address_local_part(const char* chars, int length) {
   return part;
 }
 
-void put_text_field(std::string* out, const char* name, const std::string& text) {
+void put_text_field(PieceBuffer* out, const char* name, const std::string& text) {
   FieldLine line(out, name);
   put_text(&line, text);
   line.end();
 }
 
-void put_address_field(std::string* out, const char* name, const std::string& display_name,
+void put_address_field(PieceBuffer* out, const char* name, const std::string& display_name,
                        const std::string& address) {
   FieldLine line(out, name);
   if (display_name.empty()) {
@@ -219,7 +221,7 @@ void put_address_field(std::string* out, const char* name, const std::string& di
   line.end();
 }
 
-void put_token_field(std::string* out, const char* name, const std::string& tokens) {
+void put_token_field(PieceBuffer* out, const char* name, const std::string& tokens) {
   FieldLine line(out, name);
   if (line.column() + 1 + tokens.size() <= fold_column) {
     *out += ' ';

@@ -7,6 +7,8 @@
 #pragma once
 #include <string>
 
+#include "export/piece_buffer.h"
+
 namespace cvx {
 
 // The header text as UTF-8, control bytes as their glyphs.
@@ -19,11 +21,11 @@ std::string address_local_part(const char* chars, int length);
 void address_local_part(const char* chars, int length, std::string* part);
 
 // "Name: text", folded, and its line end; `text` is UTF-8.
-void put_text_field(std::string* out, const char* name, const std::string& text);
+void put_text_field(PieceBuffer* out, const char* name, const std::string& text);
 // "Name: display name <address>", or the bare address for an empty name.
-void put_address_field(std::string* out, const char* name, const std::string& display_name,
+void put_address_field(PieceBuffer* out, const char* name, const std::string& display_name,
                        const std::string& address);
 // A field of tokens that need no encoding (message IDs, numbers), folded between them.
-void put_token_field(std::string* out, const char* name, const std::string& tokens);
+void put_token_field(PieceBuffer* out, const char* name, const std::string& tokens);
 
 }  // namespace cvx

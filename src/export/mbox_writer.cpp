@@ -1,8 +1,8 @@
 #include "export/mbox_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "export/decimal.h"
 #include "export/mail_header.h"
 #include "export/stored_date.h"
 #include "platform/utf8_output.h"
@@ -15,11 +15,18 @@ constexpr std::size_t message_numbers = 65536;
 constexpr std::size_t message_room = 64 * 1024;
 
 // "<NUMBER@DOMAIN>", or "<NUMBER.COPY@DOMAIN>" for a number given before.
-void append_message_id(std::string* out, int number, unsigned copy, const std::string& domain) {
+template <class Text>
+void append_message_id(Text* out, int number, unsigned copy, const std::string& domain) {
   char digits[32];
-  int n = copy > 1 ? std::snprintf(digits, sizeof digits, "<%d.%u@", number, copy)
-                   : std::snprintf(digits, sizeof digits, "<%d@", number);
-  out->append(digits, static_cast<std::size_t>(n));
+  char* at = digits;
+  *at++ = '<';
+  at = put_decimal(at, number);
+  if (copy > 1) {
+    *at++ = '.';
+    at = put_decimal(at, static_cast<long>(copy));
+  }
+  *at++ = '@';
+  out->append(digits, static_cast<std::size_t>(at - digits));
   *out += domain;
   *out += '>';
 }
@@ -36,7 +43,6 @@ bool needs_quoting(const char* text, std::size_t n) {
 
 MboxWriter::MboxWriter(std::string domain)
     : domain_(std::move(domain)), message_(message_room), ids_given_(new uint16_t[message_numbers]) {
-  header_.reserve(4096);
 }
 
 void MboxWriter::start_file(OutFile* file) {
@@ -50,54 +56,54 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   const MsgHeader& h = *m.header;
   StoredDate date = read_stored_date(h.date_text.chars, field_length(h.date_text), h.time_text.chars,
                                      field_length(h.time_text));
-  header_.clear();
+  message_.clear();
   address_local_part(h.from_name.chars, field_length(h.from_name), &address_);
   address_ += '@';
   address_ += domain_;
-  header_ += "From ";
-  header_ += address_;
-  header_ += ' ';
-  append_asctime_date(&header_, date);
-  header_ += '\n';
+  message_ += "From ";
+  message_ += address_;
+  message_ += ' ';
+  message_.commit(put_asctime_date(message_.room(40), date));
+  message_ += '\n';
   header_text_utf8(h.from_name.chars, field_length(h.from_name), &name_);
-  put_address_field(&header_, "From", name_, address_);
+  put_address_field(&message_, "From", name_, address_);
   header_text_utf8(h.to_name.chars, field_length(h.to_name), &name_);
   address_local_part(h.to_name.chars, field_length(h.to_name), &address_);
   address_ += '@';
   address_ += domain_;
-  put_address_field(&header_, "To", name_, address_);
+  put_address_field(&message_, "To", name_, address_);
   header_text_utf8(h.subject.chars, field_length(h.subject), &text_);
-  put_text_field(&header_, "Subject", text_);
-  tokens_.clear();
-  append_rfc5322_date(&tokens_, date);
-  put_token_field(&header_, "Date", tokens_);
+  put_text_field(&message_, "Subject", text_);
+  char date_text[40];
+  tokens_.assign(date_text, put_rfc5322_date(date_text, date));
+  put_token_field(&message_, "Date", tokens_);
   header_text_utf8(h.date_text.chars, field_length(h.date_text), &text_);
   if (field_length(h.time_text) != 0) {
     header_text_utf8(h.time_text.chars, field_length(h.time_text), &name_);
     text_ += ' ';
     text_ += name_;
   }
-  put_text_field(&header_, "X-BBS-Date", text_);
+  put_text_field(&message_, "X-BBS-Date", text_);
 
   uint16_t& given = ids_given_[static_cast<uint16_t>(h.number)];
   if (given < UINT16_MAX) ++given;
   tokens_.clear();
   append_message_id(&tokens_, h.number, given, domain_);
-  put_token_field(&header_, "Message-ID", tokens_);
+  put_token_field(&message_, "Message-ID", tokens_);
   if (h.prev_reply != 0) {
     tokens_.clear();
     append_message_id(&tokens_, h.prev_reply, 1, domain_);
-    put_token_field(&header_, "In-Reply-To", tokens_);
+    put_token_field(&message_, "In-Reply-To", tokens_);
     if (m.ancestor_count > 0) {
       tokens_.clear();
       for (int i = 0; i < m.ancestor_count; ++i) {
         if (i > 0) tokens_ += ' ';
         append_message_id(&tokens_, m.ancestors[i], 1, domain_);
       }
-      put_token_field(&header_, "References", tokens_);
+      put_token_field(&message_, "References", tokens_);
     }
   }
-  if (h.next_reply != 0) put_token_field(&header_, "X-BBS-Next-Reply", std::to_string(h.next_reply));
+  if (h.next_reply != 0) put_token_field(&message_, "X-BBS-Next-Reply", std::to_string(h.next_reply));
   int name_length = field_length(m.board->name);
   if (m.board_number != board_number_ || board_name_.compare(0, std::string::npos, m.board->name.chars,
                                                              static_cast<std::size_t>(name_length)) != 0) {
@@ -108,17 +114,23 @@ void MboxWriter::begin_message(const ExportMessage& m) {
     put_text_field(&board_field_, "X-BBS-Board",
                    std::to_string(m.board_number) + (text_.empty() ? "" : " " + text_));
   }
-  header_ += board_field_;
+  message_.append(board_field_);
   char numbers[64];
-  int n = std::snprintf(numbers, sizeof numbers, "X-BBS-Message: %d (%u of %u)\n", h.number, m.position, m.count);
-  header_.append(numbers, static_cast<std::size_t>(n));
-  header_ +=
+  char* at = put_decimal(numbers, h.number);
+  *at++ = ' ';
+  *at++ = '(';
+  at = put_decimal(at, static_cast<long>(m.position));
+  std::memcpy(at, " of ", 4);
+  at = put_decimal(at + 4, static_cast<long>(m.count));
+  *at++ = ')';
+  *at++ = '\n';
+  message_ += "X-BBS-Message: ";
+  message_.append(numbers, static_cast<std::size_t>(at - numbers));
+  message_ +=
       "MIME-Version: 1.0\n"
       "Content-Type: text/plain; charset=utf-8\n"
       "Content-Transfer-Encoding: 8bit\n"
       "\n";
-  message_.clear();
-  message_.append(header_);
 }
 
 void MboxWriter::line(const char* text, std::size_t n) {
@@ -134,7 +146,7 @@ void MboxWriter::end_message(bool complete) {
   // never sees half a message.
   if (!complete) return;
   message_.push('\n');
-  out_write_piece(out_, message_.bytes.get(), message_.size);
+  out_write_piece(out_, message_.bytes.get(), message_.used);
 }
 
 }  // namespace cvx

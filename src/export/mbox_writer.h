@@ -23,12 +23,12 @@ struct MboxWriter final : FormatWriter {
  private:
   std::string domain_;
   OutFile* out_ = nullptr;
-  std::string header_;  // the header fields of the message in hand
   // Texts of the message in hand, kept from message to message for their room.
   std::string name_, address_, text_, tokens_;
   // The board field, made again only when the board changes.
   int board_number_ = -1;
-  std::string board_name_, board_field_;
+  std::string board_name_;
+  PieceBuffer board_field_{256};
   PieceBuffer message_;  // the message in hand, written when it is whole
   // How often each message number was given an ID in this file, so that no two
   // messages share one: index number + 32768.

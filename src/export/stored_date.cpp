@@ -76,9 +76,8 @@ char* put_clock(char* at, const StoredDate& d) {
 
 // Made by hand: one of each for every message, where printf would cost more than
 // the rest of the header.
-void append_rfc5322_date(std::string* out, const StoredDate& d) {
-  char text[40];
-  char* at = put_text(text, weekday_names[weekday(d.year, d.month, d.day)]);
+char* put_rfc5322_date(char* at, const StoredDate& d) {
+  at = put_text(at, weekday_names[weekday(d.year, d.month, d.day)]);
   at = put_text(at, ", ");
   at = put_number(at, d.day, 2);
   *at++ = ' ';
@@ -87,13 +86,11 @@ void append_rfc5322_date(std::string* out, const StoredDate& d) {
   at = put_number(at, d.year, 4);
   *at++ = ' ';
   at = put_clock(at, d);
-  at = put_text(at, " -0000");
-  out->append(text, at);
+  return put_text(at, " -0000");
 }
 
-void append_asctime_date(std::string* out, const StoredDate& d) {
-  char text[40];
-  char* at = put_text(text, weekday_names[weekday(d.year, d.month, d.day)]);
+char* put_asctime_date(char* at, const StoredDate& d) {
+  at = put_text(at, weekday_names[weekday(d.year, d.month, d.day)]);
   *at++ = ' ';
   at = put_text(at, month_names[d.month - 1]);
   *at++ = ' ';
@@ -101,20 +98,17 @@ void append_asctime_date(std::string* out, const StoredDate& d) {
   *at++ = ' ';
   at = put_clock(at, d);
   *at++ = ' ';
-  at = put_number(at, d.year, 4);
-  out->append(text, at);
+  return put_number(at, d.year, 4);
 }
 
 std::string rfc5322_date(const StoredDate& d) {
-  std::string text;
-  append_rfc5322_date(&text, d);
-  return text;
+  char text[40];
+  return std::string(text, put_rfc5322_date(text, d));
 }
 
 std::string asctime_date(const StoredDate& d) {
-  std::string text;
-  append_asctime_date(&text, d);
-  return text;
+  char text[40];
+  return std::string(text, put_asctime_date(text, d));
 }
 
 std::string iso8601_date(const StoredDate& d) {

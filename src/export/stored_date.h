@@ -19,9 +19,9 @@ StoredDate read_stored_date(const char* date, int date_length, const char* time,
 std::string rfc5322_date(const StoredDate& date);
 // "Sun Jan  2 12:00:00 1994", as asctime writes it (without its line end).
 std::string asctime_date(const StoredDate& date);
-// The same appended to a text.
-void append_rfc5322_date(std::string* text, const StoredDate& date);
-void append_asctime_date(std::string* text, const StoredDate& date);
+// The same written at `at`, which has room for 40 characters; returns the end.
+char* put_rfc5322_date(char* at, const StoredDate& date);
+char* put_asctime_date(char* at, const StoredDate& date);
 // "1994-01-02T12:00:00"; only for a readable date.
 std::string iso8601_date(const StoredDate& date);
 

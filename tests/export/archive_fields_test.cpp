@@ -101,8 +101,9 @@ std::string unfolded(const std::string& field) {
 TEST(MailHeader, PlainTextIsFoldedOnlyBetweenWords) {
   std::string subject =
       "This subject runs on for long enough that a mail header has to fold it twice over, at the blanks";
-  std::string field;
-  put_text_field(&field, "Subject", subject);
+  PieceBuffer piece(16);
+  put_text_field(&piece, "Subject", subject);
+  std::string field = piece.text();
   EXPECT_NE(field.find('\n'), field.size() - 1) << "not folded: " << field;
   EXPECT_EQ(unfolded(field), "Subject: " + subject);
 }
@@ -112,8 +113,9 @@ TEST(MailHeader, OtherTextGoesAsEncodedWordsOfWholeCharacters) {
   for (std::string text : {std::string(72, '\x82'), std::string("  two  blanks  "), std::string("=?UTF-8?Q?x?="),
                            std::string("\xc9\xcd\xcd\xbb box")}) {
     std::string utf8 = header_text_utf8(text.data(), static_cast<int>(text.size()));
-    std::string field;
-    put_text_field(&field, "Subject", utf8);
+    PieceBuffer piece(16);
+    put_text_field(&piece, "Subject", utf8);
+    std::string field = piece.text();
     std::string line = unfolded(field).substr(std::string("Subject:").size());
     std::vector<std::string> words;
     for (std::size_t at = 0; at < line.size();) {
@@ -145,9 +147,9 @@ TEST(MailHeader, DisplayNamesAreAtomsQuotedStringsOrEncodedWords) {
       {"Zoë", "From: =?UTF-8?B?Wm/Dqw==?= <a@x.invalid>\n"},
   };
   for (const Case& c : cases) {
-    std::string field;
-    put_address_field(&field, "From", c.name, "a@x.invalid");
-    EXPECT_EQ(field, c.field);
+    PieceBuffer piece(16);
+    put_address_field(&piece, "From", c.name, "a@x.invalid");
+    EXPECT_EQ(piece.text(), c.field);
   }
 }
 
