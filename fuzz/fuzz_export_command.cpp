@@ -1,11 +1,15 @@
 // The EXPORT command line drawn from the input: the arguments after the command word
-// are the input split at NUL bytes. The run works on a small fixed base in the scratch
+// are the input split at NUL bytes, the long options among them taken out first as
+// the program takes them. The run works on a small fixed base in the scratch
 // directory, which is also the current directory, so the output names stay inside it:
 // separators in the arguments become "_" for the run, while the board file names are
-// built from the output name as it was given. The base must come through unchanged.
+// built from the output name as it was given. The base must come through unchanged,
+// and a dry run must leave nothing but the base in the directory.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +22,9 @@
 #include "export/export_engine.h"
 #include "export/export_options.h"
 #include "export/record_encoders.h"
+#include "export/run_settings.h"
 #include "fuzz_support.h"
+#include "program/long_options.h"
 #include "shell/config_record.h"
 
 namespace {
@@ -78,6 +84,20 @@ void make_base() {
   }
 }
 
+// Every name in the directory, files of any kind and directories alike, sorted.
+std::vector<std::string> entry_names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* entry = ::readdir(d)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -88,6 +108,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       fail("cannot write the base");
     }
   }
+  // The listing and a dry run's files go to standard output, which nobody reads here.
+  if (!std::freopen("/dev/null", "w", stdout)) fail("cannot put standard output aside");
   // Only the scratch directory: no drive maps anywhere else.
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     std::string variable = std::string("CVX_DRIVE_") + drive;
@@ -132,12 +154,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   std::vector<const char*> argv = {"cvx", "EXPORT"};
   for (const std::string& a : safe) argv.push_back(a.c_str());
-  int status = cvx::fuzz::run_cvx(static_cast<int>(argv.size()), argv.data());
+  cvx::reset_run_settings();
+  std::vector<const char*> dos_argv;
+  std::string complaint;
+  int status = 2;
+  if (cvx::take_long_options(static_cast<int>(argv.size()), argv.data(), &cvx::run_settings(), &dos_argv,
+                             &complaint) == 0) {
+    status = cvx::fuzz::run_cvx(static_cast<int>(dos_argv.size()), dos_argv.data());
+  } else if (complaint.empty()) {
+    fail("a command line was refused without saying why");
+  }
   if (status != 0 && status != 1 && status != 2) fail("EXPORT ended with a status other than 0, 1 or 2");
 
   const std::string& dir = cvx::fuzz::sandbox();
   for (int i = 0; i < file_count; ++i) {
     if (cvx::fuzz::read_bytes(dir + "/" + base_names[i]) != base_files[i]) fail("a BBS file changed");
+  }
+  if (cvx::run_settings().dry_run) {
+    std::vector<std::string> base(base_names, base_names + file_count);
+    std::sort(base.begin(), base.end());
+    if (entry_names(dir) != base) fail("a dry run left a name in the directory");
   }
   cvx::fuzz::empty_directory(dir, base_names, file_count);
   return 0;
