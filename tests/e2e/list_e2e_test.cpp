@@ -165,6 +165,17 @@ TEST_F(ListEndToEnd, AGeneratedBaseIsListedAsItsExportSaysAndNothingIsWritten) {
   EXPECT_EQ(boards_in_listing(), exported);
 }
 
+// The files are found by the export's case rules: names unpacked in lower case too.
+TEST_F(ListEndToEnd, TheBaseIsFoundByTheExportsCaseRules) {
+  ASSERT_EQ(make_base(dir.path, std::string(mixed_base) + "lower_case_names\n"), 0);
+  ASSERT_TRUE(test::file_exists(cv + "/msgidx.bbs"));
+  RunResult listed = run({"--list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("    1  General                3       1        9  01-02-94  12-31-93\n"),
+            std::string::npos)
+      << listed.out;
+}
+
 TEST_F(ListEndToEnd, TheSampleBaseIsListedAsItsExportSays) {
   RunResult made =
       run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
