@@ -41,6 +41,7 @@ std::string export_options_text() {
 
 std::string usage_text() {
   return "Usage: cvx EXPORT [OPTION]... -OUT FILE\n"
+         "       cvx --list [--format=jsonl]\n"
          "       cvx             (the general help)\n"
          "       cvx --help | -h | --version\n"
          "\n"
