@@ -1,6 +1,6 @@
 #include "export/jsonl_writer.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "export/decimal.h"
 #include "export/stored_date.h"
