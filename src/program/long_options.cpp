@@ -72,7 +72,7 @@ std::string take_information(const char*, RunSettings*) { return ""; }
 // "'--lsit'": an argument quoted as a line may show it, control bytes as \xNN.
 std::string quoted(const std::string& argument) { return "'" + visible_host_text(argument) + "'"; }
 
-std::string refused_format_and_charset(const RunSettings& settings) {
+std::string refused_charset_for_format(const RunSettings& settings) {
   if (settings.format != ExportFormat::text && settings.charset == OutputText::cp437) {
     return std::string("--charset=cp437 cannot be used with --format=") + export_format_name(settings.format) +
            ", which is always UTF-8";
@@ -173,7 +173,7 @@ int take_long_options(int argc, const char* const* argv, RunSettings* settings, 
                  export_option->name + (export_option->value_name ? std::string("=") + export_option->value_name : "");
     return -1;
   }
-  *complaint = refused_format_and_charset(*settings);
+  *complaint = refused_charset_for_format(*settings);
   return complaint->empty() ? 0 : -1;
 }
 
