@@ -315,6 +315,28 @@ TEST_F(ArchiveFormats, OneFilePerBoardKeepsTheExtensionWhole) {
   }
 }
 
+// The archives are UTF-8 whatever is asked: --charset=cp437 is refused with them, and
+// so is a CVX_TEXT that cannot be used, before anything is opened.
+TEST_F(ArchiveFormats, ACharsetTheyCannotHaveIsRefused) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* cvx_text;
+    const char* complaint;
+  } cases[] = {
+      {{"--format=mbox", "--charset=cp437"}, nullptr,
+       "cvx: --charset=cp437 cannot be used with --format=mbox, which is always UTF-8\n"},
+      {{"--charset=cp437", "--format=jsonl"}, nullptr,
+       "cvx: --charset=cp437 cannot be used with --format=jsonl, which is always UTF-8\n"},
+      {{"--format=mbox"}, "latin1", "cvx: CVX_TEXT must be utf8 or cp437, or be unset\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = export_to("REFUSED.MBOX", c.options, c.cvx_text);
+    EXPECT_NE(r.status, 0) << c.complaint;
+    EXPECT_EQ(r.err.rfind(c.complaint, 0), 0u) << r.err;
+    EXPECT_FALSE(file_exists(dir / "REFUSED.MBOX")) << c.complaint;
+  }
+}
+
 // The domain is the same for every run on a base and differs between bases.
 TEST_F(ArchiveFormats, TheDomainComesFromTheBaseDirectory) {
   ASSERT_EQ(export_to("A.MBOX", {"--format=mbox"}).status, 0);
