@@ -36,7 +36,10 @@ std::string range_warning(const BoardListItem& low, const BoardListItem& high) {
     return text + "; list every board from " + std::to_string(from) + " to " + std::to_string(to) + ", separated by ;";
   }
   std::string every;
-  for (int n = from; n <= to; ++n) every += (n == from ? "" : ";") + std::to_string(n);
+  for (int n = from; n <= to; ++n) {
+    if (n != from) every += ';';
+    every += std::to_string(n);
+  }
   return text + "; list every board, e.g. -B " + every;
 }
 

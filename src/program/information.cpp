@@ -45,10 +45,12 @@ std::string usage_text() {
          "       cvx             (the general help)\n"
          "       cvx --help | -h | --version\n"
          "\n"
-         "Exports messages of a BBS message base to text files in code page 437 with\n"
-         "CR LF line ends. The BBS files are only read. Options may be shortened to the\n"
-         "letters in capitals (-B, -FIrst, -FRom, -Kludge, -Last, -Multiple, -Out,\n"
-         "-Subject, -THreads, -TO, -User), in either case; '*' for -B means all boards.\n"
+         "Exports messages of a BBS message base: by default to text files in code page\n"
+         "437 with CR LF line ends, as the DOS program wrote them; with --format to a\n"
+         "mailbox or JSON Lines. The BBS files are only read. Options may be shortened\n"
+         "to the letters in capitals (-B, -FIrst, -FRom, -Kludge, -Last, -Multiple,\n"
+         "-Out, -Subject, -THreads, -TO, -User), in either case; '*' for -B means all\n"
+         "boards.\n"
          "\n"
          "EXPORT options:\n" +
          export_options_text() +
