@@ -261,8 +261,15 @@ TEST_F(ProgramInTmux, FromEightyByTwentyEveryScreenIsWhole) {
       }
       std::string screen;
       ASSERT_TRUE(tmux_wait_for(session, s.shown, &screen)) << screen;
-      EXPECT_EQ(screen_row(screen, rows).substr(0, 28), "  Corvane Message Tools 0.61") << screen;
+      // Its text can be on the screen before the rest of the box (slower under the
+      // sanitizers): looked at again until the frame stands whole, for a few seconds.
       Frame frame = whole_frame(screen);
+      for (int tries = 0; tries < 150 && frame.bottom - frame.top + 1 != s.height; ++tries) {
+        usleep(20000);
+        screen = test::tmux_screen(session);
+        frame = whole_frame(screen);
+      }
+      EXPECT_EQ(screen_row(screen, rows).substr(0, 28), "  Corvane Message Tools 0.61") << screen;
       EXPECT_EQ(frame.bottom - frame.top + 1, s.height) << screen;
       EXPECT_LE(frame.bottom + 1, rows) << screen;
       EXPECT_LE(frame.right + 2, 80) << screen;
