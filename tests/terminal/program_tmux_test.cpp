@@ -448,9 +448,15 @@ TEST_F(ProgramInTmux, AStoppedOrBackgroundRunEndsBySignalWithoutTouchingTheTermi
       state = process_state(pid);
     }
     EXPECT_TRUE(state == '-' || state == 'Z') << "still running or stopped: " << state;
-    type("jobs");
+    // Under load the shell can answer before it has taken the child's end: asked
+    // again, for five seconds in all.
     std::string seen;
-    EXPECT_TRUE(tmux_wait_for(session, told, &seen, 5000)) << seen;
+    bool shown = false;
+    for (int asks = 0; asks < 10 && !shown; ++asks) {
+      type("jobs");
+      shown = tmux_wait_for(session, told, &seen, 500);
+    }
+    EXPECT_TRUE(shown) << seen;
   };
   const std::string cvx_run = "'" + test::cvx_binary + "'";
   type("set -b; cd '" + dir.path + "'; stty -g > modes-before; " + clear);
