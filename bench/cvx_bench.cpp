@@ -115,12 +115,12 @@ bool write_text(const std::string& path, const std::string& text) {
 }
 
 long long file_size(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 std::string file_stamp(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) fail("cannot find " + path);
   return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
          std::to_string(st.st_mtim.tv_nsec);
@@ -144,16 +144,20 @@ Base make_base(const std::string& mkbase, const std::string& work, long messages
   base.messages = messages;
   base.dir = work + (reach_last_block ? "/base-limit-" : "/base-") + std::to_string(messages);
   long text_bytes = static_cast<long>(static_cast<long long>(text_bytes_largest) * messages / largest_base);
-  std::vector<std::string> argv = {mkbase,          "--generate",       "--messages", std::to_string(messages),
-                                   "--boards",      std::to_string(board_total), "--seed", std::to_string(seed),
-                                   "--text-bytes",  std::to_string(text_bytes),  base.dir};
+  std::vector<std::string> argv = {mkbase,         "--generate",
+                                   "--messages",   std::to_string(messages),
+                                   "--boards",     std::to_string(board_total),
+                                   "--seed",       std::to_string(seed),
+                                   "--text-bytes", std::to_string(text_bytes),
+                                   base.dir};
   if (reach_last_block) argv.insert(argv.end() - 1, "--reach-last-block");
   std::string stamp = file_stamp(mkbase);
   for (const std::string& a : argv) stamp += " " + a;
   std::string stamp_path = base.dir + ".stamp";
   if (read_text(stamp_path) != stamp) {
     Run run = run_program(argv, "", "", work + "/mkbase.err");
-    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) fail("mkbase failed: " + read_text(work + "/mkbase.err"));
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+      fail("mkbase failed: " + read_text(work + "/mkbase.err"));
     if (!write_text(stamp_path, stamp)) fail("cannot write " + stamp_path);
   }
   for (const char* name : {"MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"}) {
@@ -171,7 +175,8 @@ std::string make_sample_base(const std::string& mkbase, const std::string& work,
   std::string stamp_path = dir + ".stamp";
   if (read_text(stamp_path) != stamp) {
     Run run = run_program({mkbase, description, dir}, "", "", work + "/mkbase.err");
-    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) fail("mkbase failed: " + read_text(work + "/mkbase.err"));
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+      fail("mkbase failed: " + read_text(work + "/mkbase.err"));
     if (!write_text(stamp_path, stamp)) fail("cannot write " + stamp_path);
   }
   return dir;
@@ -236,7 +241,8 @@ long peak_of(const Case& c) {
 
 double median_ratio(const Case& a, const Case& b) {
   std::vector<double> r;
-  for (std::size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) r.push_back(a.runs[i].seconds / b.runs[i].seconds);
+  for (std::size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i)
+    r.push_back(a.runs[i].seconds / b.runs[i].seconds);
   return median(r);
 }
 
@@ -264,7 +270,8 @@ int time_child(int argc, char** argv) {
     _exit(127);
   }
   std::string pid_file = std::string(argv[2]) + ".pid";
-  if (!write_text(pid_file + ".part", std::to_string(pid) + "\n") || rename((pid_file + ".part").c_str(), pid_file.c_str()) != 0) {
+  if (!write_text(pid_file + ".part", std::to_string(pid) + "\n") ||
+      rename((pid_file + ".part").c_str(), pid_file.c_str()) != 0) {
     return 1;
   }
   int status = 0;
@@ -446,8 +453,8 @@ void report_idle(const std::string& self, const std::string& cvx, const std::str
   std::printf("  wake-ups %.1f a second (target 40: %s), CPU %.3f %% of a core (target 0.5 %%: %s)\n",
               worst.wakeups_per_second, verdict(worst.wakeups_per_second <= 40), worst.cpu_percent,
               verdict(worst.cpu_percent <= 0.5));
-  std::printf("  key to the program's end: Space %.1f ms, Esc %.1f ms (target for the box: 20 ms: %s)\n",
-              worst.key_ms, worst_esc_ms, verdict(worst.key_ms <= 20 && worst_esc_ms <= 20));
+  std::printf("  key to the program's end: Space %.1f ms, Esc %.1f ms (target for the box: 20 ms: %s)\n", worst.key_ms,
+              worst_esc_ms, verdict(worst.key_ms <= 20 && worst_esc_ms <= 20));
 }
 
 }  // namespace
@@ -514,35 +521,64 @@ int main(int argc, char** argv) {
   std::string err = work + "/run.err";
 
   // The single-file export of the largest base sets how much the floor writes.
-  Case single{"single file (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, single_dir, largest.dir,
-              largest.messages, {}, single_dir};
+  Case single{"single file (-B *)",
+              {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"},
+              single_dir,
+              largest.dir,
+              largest.messages,
+              {},
+              single_dir};
   Run first = run_case(single, err);
   check_run(single, first, err);
   long long output_bytes = file_size(single_dir + "/ALL.TXT");
   if (output_bytes <= 0) fail("the export wrote nothing");
 
-  Case multi{"per board (-B * -MULTIPLE)", {cvx, "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", "BOARD.TXT"}, multi_dir,
-             largest.dir, largest.messages, {}, multi_dir};
-  Case floor_case{"floor (read once, write once)", {floor, largest.dir, floor_dir + "/FLOOR.TXT",
-                  std::to_string(output_bytes)}, "", "", largest.messages, {}, floor_dir};
+  Case multi{"per board (-B * -MULTIPLE)",
+             {cvx, "EXPORT", "-B", "*", "-MULTIPLE", "-OUT", "BOARD.TXT"},
+             multi_dir,
+             largest.dir,
+             largest.messages,
+             {},
+             multi_dir};
+  Case floor_case{"floor (read once, write once)",
+                  {floor, largest.dir, floor_dir + "/FLOOR.TXT", std::to_string(output_bytes)},
+                  "",
+                  "",
+                  largest.messages,
+                  {},
+                  floor_dir};
   std::string pattern_dir = work + "/out-pattern";
   make_directory(pattern_dir);
-  Case pattern{"reads and writes alone", {floor, "--pattern", largest.dir, pattern_dir + "/PATTERN.TXT",
-               std::to_string(output_bytes)}, "", "", largest.messages, {}, pattern_dir};
-  Case small_pattern{"same with the small buffers", {floor, "--pattern-small", largest.dir,
-                     pattern_dir + "/SMALL.TXT", std::to_string(output_bytes)}, "", "", largest.messages, {},
+  Case pattern{"reads and writes alone",
+               {floor, "--pattern", largest.dir, pattern_dir + "/PATTERN.TXT", std::to_string(output_bytes)},
+               "",
+               "",
+               largest.messages,
+               {},
+               pattern_dir};
+  Case small_pattern{"same with the small buffers",
+                     {floor, "--pattern-small", largest.dir, pattern_dir + "/SMALL.TXT", std::to_string(output_bytes)},
+                     "",
+                     "",
+                     largest.messages,
+                     {},
                      pattern_dir};
   std::string empty_dir = work + "/out-empty";
   make_directory(empty_dir);
-  Case empty{"no board (start and end only)", {cvx, "EXPORT", "-OUT", "NONE.TXT"}, empty_dir, largest.dir, 0, {},
-             empty_dir};
+  Case empty{
+      "no board (start and end only)", {cvx, "EXPORT", "-OUT", "NONE.TXT"}, empty_dir, largest.dir, 0, {}, empty_dir};
   std::vector<Case> scale;
   for (const Base& b : bases) {
     if (b.messages == largest.messages) continue;
     std::string dir = work + "/out-" + std::to_string(b.messages);
     make_directory(dir);
     scale.push_back({std::to_string(b.messages) + " messages, single file",
-                     {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, dir, b.dir, b.messages, {}, dir});
+                     {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"},
+                     dir,
+                     b.dir,
+                     b.messages,
+                     {},
+                     dir});
   }
 
   std::string utf8_dir = work + "/out-utf8";
@@ -556,29 +592,49 @@ int main(int argc, char** argv) {
   std::string mbox_dir = work + "/out-mbox", jsonl_dir = work + "/out-jsonl";
   make_directory(mbox_dir);
   make_directory(jsonl_dir);
-  Case mbox{"single file as mbox", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.MBOX", "--format=mbox"}, mbox_dir,
-            largest.dir, largest.messages, {}, mbox_dir};
-  Case jsonl{"single file as JSON Lines", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.JSONL", "--format=jsonl"},
-             jsonl_dir, largest.dir, largest.messages, {}, jsonl_dir};
+  Case mbox{"single file as mbox",
+            {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.MBOX", "--format=mbox"},
+            mbox_dir,
+            largest.dir,
+            largest.messages,
+            {},
+            mbox_dir};
+  Case jsonl{"single file as JSON Lines",
+             {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.JSONL", "--format=jsonl"},
+             jsonl_dir,
+             largest.dir,
+             largest.messages,
+             {},
+             jsonl_dir};
 
   // One board of the largest base: a selection too small to pay for reading the base
   // into memory. Board 1 holds about 1/200 of the messages.
   std::string one_dir = work + "/out-one";
   make_directory(one_dir);
-  Case one{"one board (-B 1)", {cvx, "EXPORT", "-B", "1", "-OUT", "ONE.TXT"}, one_dir, largest.dir,
-           largest.messages / board_total, {}, one_dir};
+  Case one{"one board (-B 1)",
+           {cvx, "EXPORT", "-B", "1", "-OUT", "ONE.TXT"},
+           one_dir,
+           largest.dir,
+           largest.messages / board_total,
+           {},
+           one_dir};
   // The base at the format's limit: for the peak memory a run can take.
   std::string limit_dir = work + "/out-limit";
   make_directory(limit_dir);
-  Case at_limit{"format's limit (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, limit_dir, limit.dir,
-                limit.messages, {}, limit_dir};
+  Case at_limit{"format's limit (-B *)",
+                {cvx, "EXPORT", "-B", "*", "-OUT", "ALL.TXT"},
+                limit_dir,
+                limit.dir,
+                limit.messages,
+                {},
+                limit_dir};
 
-  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8, &mbox, &jsonl,
-                              &multi, &one, &empty, &at_limit};
+  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8,    &mbox,
+                              &jsonl,      &multi,   &one,           &empty,  &at_limit};
   for (Case& c : scale) cases.push_back(&c);
   std::string sample_dir = work + "/out-sample";
-  Case sample_case{"sample base (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "SAMPLE.TXT"}, sample_dir, "", 0, {},
-                   sample_dir};
+  Case sample_case{
+      "sample base (-B *)", {cvx, "EXPORT", "-B", "*", "-OUT", "SAMPLE.TXT"}, sample_dir, "", 0, {}, sample_dir};
   if (!sample.empty()) {
     make_directory(sample_dir);
     sample_case.cv = make_sample_base(mkbase, work, sample);
@@ -586,8 +642,8 @@ int main(int argc, char** argv) {
   }
   std::string base_single_dir = work + "/out-baseline", base_multi_dir = work + "/out-baseline-multi";
   std::string base_one_dir = work + "/out-baseline-one";
-  Case base_single{"baseline single file", single.argv, base_single_dir, largest.dir, largest.messages, {},
-                   base_single_dir};
+  Case base_single{"baseline single file", single.argv, base_single_dir, largest.dir,
+                   largest.messages,       {},          base_single_dir};
   Case base_multi{"baseline per board", multi.argv, base_multi_dir, largest.dir, largest.messages, {}, base_multi_dir};
   Case base_one{"baseline one board", one.argv, base_one_dir, largest.dir, one.messages, {}, base_one_dir};
   if (!baseline.empty()) {
@@ -651,7 +707,8 @@ int main(int argc, char** argv) {
     double one_ratio = median_ratio(one, base_one);
     std::printf("against the baseline: single file %.3f x, per board %.3f x (medians of pairwise ratios)\n",
                 median_ratio(single, base_single), median_ratio(multi, base_multi));
-    std::printf("one board against the baseline %5.3f x   (target 1.25 x: %s)\n", one_ratio, verdict(one_ratio <= 1.25));
+    std::printf("one board against the baseline %5.3f x   (target 1.25 x: %s)\n", one_ratio,
+                verdict(one_ratio <= 1.25));
     if (read_text(single_dir + "/ALL.TXT") != read_text(base_single_dir + "/ALL.TXT") ||
         read_text(one_dir + "/ONE.TXT") != read_text(base_one_dir + "/ONE.TXT")) {
       std::printf("THE OUTPUT DIFFERS FROM THE BASELINE'S\n");
@@ -696,8 +753,8 @@ int main(int argc, char** argv) {
   std::printf("cost per message at 1000 and 8000 at most 1.5 x that at 32767 (less start/end): %s\n",
               verdict(flat_cost));
   long limit_peak = peak_of(at_limit);
-  std::printf("peak RSS at the format's limit at most 48 MB (%.2f MB): %s\n",
-              static_cast<double>(limit_peak) / 1024.0, verdict(limit_peak <= 48 * 1024));
+  std::printf("peak RSS at the format's limit at most 48 MB (%.2f MB): %s\n", static_cast<double>(limit_peak) / 1024.0,
+              verdict(limit_peak <= 48 * 1024));
   if (!sample.empty()) {
     long sample_peak = peak_of(sample_case);
     std::printf("peak RSS for the sample base at most 8 MB (%.2f MB): %s\n", static_cast<double>(sample_peak) / 1024.0,

@@ -141,8 +141,10 @@ void check_mbox(const std::string& box) {
         in_header = false;
         continue;
       }
-      if (line[0] != ' ' && line.find(": ") == std::string::npos && line.back() != ':') fail("a header line that is no field");
-      if (line.find('\r') != std::string::npos || line.find('\t') != std::string::npos) fail("a control byte in a field");
+      if (line[0] != ' ' && line.find(": ") == std::string::npos && line.back() != ':')
+        fail("a header line that is no field");
+      if (line.find('\r') != std::string::npos || line.find('\t') != std::string::npos)
+        fail("a control byte in a field");
       for (unsigned char c : line) {
         if (c < 0x20 || c >= 0x7f) fail("a header line that is not ASCII");
       }
@@ -160,8 +162,9 @@ void check_jsonl(const std::string& text) {
   if (!valid_utf8(text)) fail("the JSON line is not valid UTF-8");
   Json json(text);
   if (text[0] != '{' || !json.value(0) || json.at != text.size()) fail("the line is not one JSON value");
-  if (json.keys != "board,board_name,number,position,count,date,time,datetime,from,to,subject,reply_to,"
-                   "next_reply,text,kludges") {
+  if (json.keys !=
+      "board,board_name,number,position,count,date,time,datetime,from,to,subject,reply_to,"
+      "next_reply,text,kludges") {
     fail("the keys are not those of a message, in their order");
   }
 }

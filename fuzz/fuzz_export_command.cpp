@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<const char*> dos_argv;
   std::string complaint;
   int status = 2;
-  if (cvx::take_long_options(static_cast<int>(argv.size()), argv.data(), &cvx::run_settings(), &dos_argv,
-                             &complaint) == 0) {
+  if (cvx::take_long_options(static_cast<int>(argv.size()), argv.data(), &cvx::run_settings(), &dos_argv, &complaint) ==
+      0) {
     status = cvx::fuzz::run_cvx(static_cast<int>(dos_argv.size()), dos_argv.data());
   } else if (complaint.empty()) {
     fail("a command line was refused without saying why");

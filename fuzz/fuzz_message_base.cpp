@@ -15,10 +15,10 @@
 // bit 7 set, otherwise "x", after 0 to 510 ticks more than the notices take (the second
 // byte times two), so that it lands in the export or one of its boxes; a first byte of
 // 0 types none. A third byte other than 0 makes that allocation of each run fail.
-#include <cstddef>
-#include <cstdint>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <cstdlib>
 #include <cstring>

@@ -25,8 +25,8 @@ void empty_directory(const std::string& dir, const char* const* keep, int keep_c
 struct RunSetup {
   uint16_t columns = 80;
   uint16_t rows = 25;
-  uint16_t key = 0;                // a BIOS key entry typed once the clock has run...
-  uint32_t key_after_ticks = 0;    // ...this many ticks; 0: no key
+  uint16_t key = 0;                 // a BIOS key entry typed once the clock has run...
+  uint32_t key_after_ticks = 0;     // ...this many ticks; 0: no key
   unsigned failing_allocation = 0;  // this allocation of the run fails; 0: none
 };
 

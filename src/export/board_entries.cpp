@@ -22,11 +22,11 @@ constexpr int all_boards = -1;
 // was made from.
 struct BufferedEntries {
   const InFile* file = nullptr;
-  std::size_t fill = 0;            // in_fills() when it was made
-  const uint8_t* bytes = nullptr;  // the entries, from an entry's start
-  int64_t start = 0;               // the stream's position at bytes[0]
-  std::size_t whole = 0;           // bytes of whole entries there
-  int board = all_boards;          // the board they were searched for
+  std::size_t fill = 0;                     // in_fills() when it was made
+  const uint8_t* bytes = nullptr;           // the entries, from an entry's start
+  int64_t start = 0;                        // the stream's position at bytes[0]
+  std::size_t whole = 0;                    // bytes of whole entries there
+  int board = all_boards;                   // the board they were searched for
   uint16_t by_board[index_buffer_entries];  // entry numbers in `bytes`
   uint32_t first_of[257];                   // board b's: by_board[first_of[b] .. first_of[b + 1])
 } buffered;
@@ -159,8 +159,8 @@ int read_board_entry(int board, MsgIdxEntry* entry) {
   if (next >= 0) {
     std::size_t at = std::size_t{buffered.by_board[next]} * msg_idx_entry_bytes;
     decode_index_entry(buffered.bytes + at, entry);
-    in_skip(file, static_cast<std::size_t>(buffered.start + static_cast<int64_t>(at) - in_tell(file)) +
-                      msg_idx_entry_bytes);
+    in_skip(file,
+            static_cast<std::size_t>(buffered.start + static_cast<int64_t>(at) - in_tell(file)) + msg_idx_entry_bytes);
     ++cursor.next;
     cursor.tell = in_tell(file);
     return 0;

@@ -15,7 +15,7 @@ struct ExportCriteria {
   char from_pattern[name_pattern_size];  // upper case; empty: no condition
   char to_pattern[name_pattern_size];
   char subject_pattern[subject_pattern_size];
-  char user_name[name_pattern_size];     // kept, read by nothing
+  char user_name[name_pattern_size];  // kept, read by nothing
   // As the operator spelled it, since a host file name keeps its case; the progress
   // window shows it in upper case, as DOS would. Not held to DOS's 80 bytes: the
   // host's own path limits apply.
@@ -24,7 +24,7 @@ struct ExportCriteria {
   int16_t last_number;   // 0: no upper bound
   bool include_kludges;
   bool multiple_files;
-  bool group_threads;    // kept, read by nothing
+  bool group_threads;  // kept, read by nothing
 };
 
 // The option whose value the next argument supplies.

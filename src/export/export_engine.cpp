@@ -9,11 +9,11 @@
 #include "export/export_result.h"
 #include "export/export_texts.h"
 #include "export/format_writers.h"
-#include "export/thread_index.h"
 #include "export/held_records.h"
 #include "export/message_source.h"
 #include "export/progress_window.h"
 #include "export/run_settings.h"
+#include "export/thread_index.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
@@ -31,11 +31,11 @@ struct ExportRun {
   const ExportCriteria& criteria;
   const MessageBaseFiles& files;
   FormatWriter* writer;
-  MessageDelivery deliver;     // the messages' way to it
-  ThreadIndex* threads;        // the index's numbers, when the writer wants ancestors
-  bool whole_extension;        // board file names keep the output name's extension whole
+  MessageDelivery deliver;  // the messages' way to it
+  ThreadIndex* threads;     // the index's numbers, when the writer wants ancestors
+  bool whole_extension;     // board file names keep the output name's extension whole
   ExportResult* result;
-  bool dry_run;                // the files checked and counted, never opened for writing
+  bool dry_run;  // the files checked and counted, never opened for writing
 };
 
 // A record that could not be read whole: the file ended early, or the read failed.

@@ -9,8 +9,8 @@
 namespace cvx {
 
 struct ExportedFile {
-  std::string name;       // as the operator spelled it (the board's name in per-board mode)
-  std::string host_path;  // where it is on the host
+  std::string name;         // as the operator spelled it (the board's name in per-board mode)
+  std::string host_path;    // where it is on the host
   std::vector<int> boards;  // the boards it holds messages of, ascending
   unsigned long messages = 0;
   uint64_t bytes = 0;
@@ -18,7 +18,7 @@ struct ExportedFile {
 
 struct ExportResult {
   unsigned long messages = 0;
-  std::vector<int> boards;  // the boards messages were written from, ascending
+  std::vector<int> boards;          // the boards messages were written from, ascending
   std::vector<ExportedFile> files;  // in the order they were created
   uint64_t bytes = 0;
   bool stopped_by_esc = false;

@@ -115,8 +115,8 @@ void JsonlWriter::begin_message(const ExportMessage& m) {
   append_number(&object_, static_cast<long>(m.count));
   append_field(&object_, ",\"date\":", h.date_text);
   append_field(&object_, ",\"time\":", h.time_text);
-  StoredDate date = read_stored_date(h.date_text.chars, field_length(h.date_text), h.time_text.chars,
-                                     field_length(h.time_text));
+  StoredDate date =
+      read_stored_date(h.date_text.chars, field_length(h.date_text), h.time_text.chars, field_length(h.time_text));
   append_literal(&object_, ",\"datetime\":");
   if (date.readable) {
     object_.push('"');

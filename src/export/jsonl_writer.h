@@ -21,7 +21,7 @@ struct JsonlWriter final : FormatWriter {
 
  private:
   OutFile* out_ = nullptr;
-  PieceBuffer object_;  // the object in hand up to its text, then the text
+  PieceBuffer object_;   // the object in hand up to its text, then the text
   std::string kludges_;  // the members of the kludges array
 };
 

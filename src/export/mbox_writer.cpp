@@ -42,8 +42,7 @@ bool needs_quoting(const char* text, std::size_t n) {
 }  // namespace
 
 MboxWriter::MboxWriter(std::string domain)
-    : domain_(std::move(domain)), message_(message_room), ids_given_(new uint16_t[message_numbers]) {
-}
+    : domain_(std::move(domain)), message_(message_room), ids_given_(new uint16_t[message_numbers]) {}
 
 void MboxWriter::start_file(OutFile* file) {
   out_ = file;
@@ -54,8 +53,8 @@ void MboxWriter::start_file(OutFile* file) {
 // Made for every message: its texts go through strings kept for their room.
 void MboxWriter::begin_message(const ExportMessage& m) {
   const MsgHeader& h = *m.header;
-  StoredDate date = read_stored_date(h.date_text.chars, field_length(h.date_text), h.time_text.chars,
-                                     field_length(h.time_text));
+  StoredDate date =
+      read_stored_date(h.date_text.chars, field_length(h.date_text), h.time_text.chars, field_length(h.time_text));
   message_.clear();
   address_local_part(h.from_name.chars, field_length(h.from_name), &address_);
   address_ += '@';
@@ -105,14 +104,13 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   }
   if (h.next_reply != 0) put_token_field(&message_, "X-BBS-Next-Reply", std::to_string(h.next_reply));
   int name_length = field_length(m.board->name);
-  if (m.board_number != board_number_ || board_name_.compare(0, std::string::npos, m.board->name.chars,
-                                                             static_cast<std::size_t>(name_length)) != 0) {
+  if (m.board_number != board_number_ ||
+      board_name_.compare(0, std::string::npos, m.board->name.chars, static_cast<std::size_t>(name_length)) != 0) {
     board_number_ = m.board_number;
     board_name_.assign(m.board->name.chars, static_cast<std::size_t>(name_length));
     header_text_utf8(m.board->name.chars, name_length, &text_);
     board_field_.clear();
-    put_text_field(&board_field_, "X-BBS-Board",
-                   std::to_string(m.board_number) + (text_.empty() ? "" : " " + text_));
+    put_text_field(&board_field_, "X-BBS-Board", std::to_string(m.board_number) + (text_.empty() ? "" : " " + text_));
   }
   message_.append(board_field_);
   char numbers[64];

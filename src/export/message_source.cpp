@@ -48,8 +48,8 @@ template int deliver_to<TextWriter>(FormatWriter*, const ExportMessage&, bool);
 template int deliver_to<MboxWriter>(FormatWriter*, const ExportMessage&, bool);
 template int deliver_to<JsonlWriter>(FormatWriter*, const ExportMessage&, bool);
 
-int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position,
-                  unsigned count, bool include_kludges) {
+int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position, unsigned count,
+                  bool include_kludges) {
   TextWriter writer;
   writer.start_file(out);
   ExportMessage message{&header, &board, 0, position, count};

@@ -60,8 +60,7 @@ struct Appender {
 
 }  // namespace
 
-void write_header_block(OutFile* out, const MsgHeader& h, const BoardRecord& board, unsigned position,
-                        unsigned count) {
+void write_header_block(OutFile* out, const MsgHeader& h, const BoardRecord& board, unsigned position, unsigned count) {
   // Formatted by hand, with its CR LF line ends, straight into the file's buffer
   // (or into one of its own when the text is changed on its way out) and written at
   // once: the block is the same for every message and printf's machinery would cost

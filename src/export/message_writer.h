@@ -34,7 +34,7 @@ constexpr int write_output_failed = -2;    // a write to the output file failed
 
 // One message of the open base in the text form, read through the message source
 // (message_source.cpp). 0, write_output_failed (checked first) or write_text_unreadable.
-int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position,
-                  unsigned count, bool include_kludges);
+int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position, unsigned count,
+                  bool include_kludges);
 
 }  // namespace cvx

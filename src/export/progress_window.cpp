@@ -25,7 +25,8 @@ Window* progress_window = nullptr;
 }  // namespace
 
 void open_progress_window() {
-  create_style(&progress_style, single_frame_set, frame_attr, title_attr, title_top_centre, fill_attr, shadow_down_right);
+  create_style(&progress_style, single_frame_set, frame_attr, title_attr, title_top_centre, fill_attr,
+               shadow_down_right);
   open_window(&progress_window, window_left, window_top, window_width, window_height, progress_style);
   place_title(progress_window, " Exporting Messages ");
   put_text(11, area_row, label_attr, "Message Area:");

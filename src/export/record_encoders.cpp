@@ -10,8 +10,9 @@ void put_word(uint8_t* at, uint16_t value) {
 }
 
 void put_text_field(uint8_t* record, TextField field, FieldText text) {
-  std::size_t n = text.text.size() < static_cast<std::size_t>(field.capacity) ? text.text.size()
-                                                                                : static_cast<std::size_t>(field.capacity);
+  std::size_t n = text.text.size() < static_cast<std::size_t>(field.capacity)
+                      ? text.text.size()
+                      : static_cast<std::size_t>(field.capacity);
   record[field.at] = static_cast<uint8_t>(text.count >= 0 ? text.count : static_cast<int>(n));
   if (n > 0) std::memcpy(record + field.at + 1, text.text.data(), n);  // an empty text may have no data
 }

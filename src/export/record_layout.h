@@ -29,7 +29,7 @@ constexpr std::size_t active_counts_at = 6;  // a word per board: its live messa
 namespace msg_idx_layout {
 constexpr std::size_t number_at = 0;  // word; 0xFFFF: deleted
 constexpr std::size_t board_at = 2;   // byte
-}
+}  // namespace msg_idx_layout
 
 // MSGHDR.BBS: the record of message n at (n - 1) x msg_header_bytes.
 namespace msg_header_layout {

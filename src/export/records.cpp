@@ -87,8 +87,8 @@ void read_board_record(int board, BoardRecord* record) {
   // goes on as for a short record.
   std::memset(record, 0, sizeof *record);
   if (file && file->where.error != 0) {
-    std::string line = short_file_line(file->where) + "; board " + std::to_string(board) +
-                       " is exported without its name";
+    std::string line =
+        short_file_line(file->where) + "; board " + std::to_string(board) + " is exported without its name";
     tell_operator_error_line(line.c_str());
   }
 }

@@ -9,7 +9,7 @@
 namespace cvx {
 
 struct BulkRoom {
-  void* allocation = nullptr;    // what give_back_room takes
+  void* allocation = nullptr;      // what give_back_room takes
   unsigned char* bytes = nullptr;  // where the room starts
 };
 

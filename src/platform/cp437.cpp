@@ -84,8 +84,11 @@ int32_t next_utf8_char(const char** at, const char* end) {
   auto* stop = reinterpret_cast<const unsigned char*>(end);
   if (p >= stop) return -1;
   unsigned lead = p[0];
-  int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                                                             : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+  int length = lead < 0x80                   ? 1
+               : lead >= 0xC2 && lead < 0xE0 ? 2
+               : lead >= 0xE0 && lead < 0xF0 ? 3
+               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                             : 0;
   if (length == 0 || stop - p < length) return -1;
   int32_t c = length == 1 ? static_cast<int32_t>(lead) : static_cast<int32_t>(lead & (0x7F >> length));
   for (int i = 1; i < length; ++i) {

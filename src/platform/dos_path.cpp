@@ -151,9 +151,8 @@ bool is_host_text_name(const std::string& dos_name) {
 }
 
 std::string dos_path_shown(const std::string& dos_path) {
-  return each_name(dos_path, [](const std::string& name) {
-    return is_host_text_name(name) ? cp437_shown_for(name.c_str()) : name;
-  });
+  return each_name(
+      dos_path, [](const std::string& name) { return is_host_text_name(name) ? cp437_shown_for(name.c_str()) : name; });
 }
 
 std::string dos_path_in_utf8(const std::string& dos_path) { return each_name(dos_path, host_name); }

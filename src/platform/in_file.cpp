@@ -25,7 +25,6 @@ ssize_t read_at(int fd, unsigned char* into, std::size_t n, int64_t offset) {
   }
 }
 
-
 // Makes the buffer hold bytes from the current position on; false at the end or on
 // an error.
 bool refill(InFile* f) {

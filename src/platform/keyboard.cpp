@@ -49,8 +49,6 @@ void clear_key_buffer() {
   bda_set16(bda::kbd_tail, start);
 }
 
-int key_buffer_slots() {
-  return static_cast<uint16_t>(bda_get16(bda::kbd_end) - bda_get16(bda::kbd_start)) / 2;
-}
+int key_buffer_slots() { return static_cast<uint16_t>(bda_get16(bda::kbd_end) - bda_get16(bda::kbd_start)) / 2; }
 
 }  // namespace cvx

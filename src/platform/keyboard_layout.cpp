@@ -30,10 +30,18 @@ uint8_t printable_scan_code(uint8_t ch) {
 uint16_t bios_entry_for_char(uint8_t ch) {
   uint8_t code = 0;
   switch (ch) {
-    case 27: code = scan::esc; break;
-    case 13: code = scan::enter; break;
-    case 9: code = scan::tab; break;
-    case 8: code = scan::backspace; break;
+    case 27:
+      code = scan::esc;
+      break;
+    case 13:
+      code = scan::enter;
+      break;
+    case 9:
+      code = scan::tab;
+      break;
+    case 8:
+      code = scan::backspace;
+      break;
     default:
       if (ch >= 1 && ch <= 26) code = printable_scan_code(static_cast<uint8_t>('a' + ch - 1));
       else if (ch >= 32 && ch < 127) code = printable_scan_code(ch);

@@ -10,9 +10,9 @@
 namespace cvx {
 
 enum class OperatorTextKind {
-  notice,  // the start-up notices and the success box
-  help,    // the general help and a command's help
-  error,   // a box that reports an error: the run ends with the error status
+  notice,   // the start-up notices and the success box
+  help,     // the general help and a command's help
+  error,    // a box that reports an error: the run ends with the error status
   warning,  // no box: a line that names a mistake; the run goes on as it would
   report,   // no box: a line the operator asked for, saying what the run did
 };

@@ -46,7 +46,6 @@ bool write_all(int fd, const char* data, std::size_t n) {
   return true;
 }
 
-
 // Devices and pipes have nothing to empty, and an empty file is left as it is: a
 // truncation makes ext4 write the file out when it is closed.
 bool empty_file(int fd, const struct stat& st) {
@@ -191,8 +190,8 @@ int write_check_error(const std::string& path, const char** reason) {
 
 OutFile* out_check(const char* dos_path, NameListing* listing) {
   std::string path;
-  int resolved = listing ? resolve_dos_path_listed(dos_path, listing, &path)
-                         : resolve_dos_path(dos_path, PathUse::write, &path);
+  int resolved =
+      listing ? resolve_dos_path_listed(dos_path, listing, &path) : resolve_dos_path(dos_path, PathUse::write, &path);
   if (resolved != path_resolved) {
     note_unresolved(dos_path, resolved);
     return nullptr;

@@ -23,13 +23,13 @@ struct OutFile {
   char* buffer = nullptr;  // given back with give_back_room (bulk_memory.h); none: written unbuffered
   std::size_t buffer_size = 0;
   std::size_t used = 0;
-  bool failed = false;              // a write went wrong; sticky
-  bool utf8 = false;                // OutputText::utf8
-  FileFailure where;                // its paths, and the error of the first failed write
-  uint64_t written = 0;             // bytes that reached the file
-  bool made_here = false;           // a regular file that this run created or emptied
-  bool whole_pieces = false;        // written with out_write_piece alone (out_keep_whole_pieces)
-  bool discard = false;             // a dry run's: every byte counted as written, none written
+  bool failed = false;        // a write went wrong; sticky
+  bool utf8 = false;          // OutputText::utf8
+  FileFailure where;          // its paths, and the error of the first failed write
+  uint64_t written = 0;       // bytes that reached the file
+  bool made_here = false;     // a regular file that this run created or emptied
+  bool whole_pieces = false;  // written with out_write_piece alone (out_keep_whole_pieces)
+  bool discard = false;       // a dry run's: every byte counted as written, none written
 };
 
 // The bytes written to the file so far, those still in its buffer included.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-
 namespace cvx {
 namespace {
 void (*cleanup_before_exit)() = nullptr;

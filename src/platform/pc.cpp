@@ -11,8 +11,8 @@ namespace {
 
 // Channel 0 of the timer chip as far as the program programs and reads it.
 struct TimerChannel0 {
-  uint8_t mode = 3;            // the BIOS leaves it in square-wave mode
-  int bytes_to_load = 0;       // count bytes still expected after a command
+  uint8_t mode = 3;       // the BIOS leaves it in square-wave mode
+  int bytes_to_load = 0;  // count bytes still expected after a command
   uint16_t latched = 0;
   int latched_bytes_left = 0;  // 2 after a latch: low byte, then high byte
 };
@@ -113,8 +113,8 @@ void video_set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
 uint16_t video_read_cell_at_cursor(uint8_t page) {
   if (page > 7) return 0;
   uint16_t at = static_cast<uint16_t>(bda::cursor_pos + 2 * page);
-  uint32_t cell = static_cast<uint32_t>(bda_get8(static_cast<uint16_t>(at + 1))) * bda_get16(bda::columns) +
-                  bda_get8(at);
+  uint32_t cell =
+      static_cast<uint32_t>(bda_get8(static_cast<uint16_t>(at + 1))) * bda_get16(bda::columns) + bda_get8(at);
   uint32_t offset = static_cast<uint32_t>(page) * bda_get16(bda::page_size) + cell * 2;
   if (offset + 1 >= video_memory_size) return 0;
   return static_cast<uint16_t>(pc.video[offset] | pc.video[offset + 1] << 8);

@@ -9,8 +9,8 @@ namespace cvx {
 
 // Offsets of the fields in the BIOS data area (segment 0x40).
 namespace bda {
-constexpr uint16_t kbd_head = 0x1A;        // word: slot of the oldest waiting key
-constexpr uint16_t kbd_tail = 0x1C;        // word: slot the next key goes into
+constexpr uint16_t kbd_head = 0x1A;  // word: slot of the oldest waiting key
+constexpr uint16_t kbd_tail = 0x1C;  // word: slot the next key goes into
 constexpr uint16_t kbd_default_start = 0x1E;
 constexpr uint16_t kbd_default_end = 0x3E;
 constexpr uint16_t columns = 0x4A;         // word: text columns
@@ -59,7 +59,7 @@ uint16_t video_bios_signature_word();
 void set_video_bios_signature_word(uint16_t word);
 
 // Video BIOS services (interrupt 10h).
-void video_set_cursor_shape(uint16_t shape);                               // 01h
+void video_set_cursor_shape(uint16_t shape);                                // 01h
 void video_set_cursor_position(uint8_t page, uint8_t row, uint8_t column);  // 02h
 uint16_t video_read_cell_at_cursor(uint8_t page);                           // 08h: attr << 8 | char
 

@@ -1,8 +1,8 @@
 #include "platform/whole_pieces_guard.h"
 
 #include <signal.h>
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace cvx {
 namespace {
@@ -34,11 +34,11 @@ void guard_whole_pieces(int fd, const uint64_t* written) {
   guarded_fd = fd;
   for (int s : ending_signals) {
     if (installed[s]) continue;
-    struct sigaction current{};
+    struct sigaction current {};
     if (sigaction(s, nullptr, &current) != 0) continue;
     // An ignored signal (nohup) ends nothing.
     if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-    struct sigaction ours{};
+    struct sigaction ours {};
     ours.sa_handler = on_ending_signal;
     sigemptyset(&ours.sa_mask);
     ours.sa_flags = SA_RESTART;

@@ -84,7 +84,6 @@ std::string version_text() {
          "Licensed under the MIT License: see the LICENSE file that comes with CVX.\n";
 }
 
-
 }  // namespace
 
 int answer_information_request(int argc, const char* const* argv) {

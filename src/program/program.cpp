@@ -1,15 +1,15 @@
 #include "program/program.h"
 
+#include "export/criteria.h"
 #include "export/export_command.h"
 #include "export/run_settings.h"
 #include "export/warnings.h"
+#include "platform/ascii.h"
 #include "platform/host_text.h"
-#include "export/criteria.h"
+#include "platform/operator_text.h"
 #include "program/board_listing.h"
 #include "program/export_report.h"
 #include "program/long_options.h"
-#include "platform/ascii.h"
-#include "platform/operator_text.h"
 #include "screen/cells.h"
 #include "screen/window.h"
 #include "shell/message_base.h"
@@ -72,8 +72,10 @@ int run_program(int argc, const char* const* argv) {
 
   draw_title_screen(title_backdrop_attr, title_line_attr, title_bar_attr, product_line, maker_notice);
   if (!run_settings().no_notices) {
-    show_message_box(box_frame_attr, box_text_attr, notice1_count, notice1_lines, notice1_wait, OperatorTextKind::notice);
-    show_message_box(box_frame_attr, box_text_attr, notice2_count, notice2_lines, notice2_wait, OperatorTextKind::notice);
+    show_message_box(box_frame_attr, box_text_attr, notice1_count, notice1_lines, notice1_wait,
+                     OperatorTextKind::notice);
+    show_message_box(box_frame_attr, box_text_attr, notice2_count, notice2_lines, notice2_wait,
+                     OperatorTextKind::notice);
   }
   int status = dispatch(argc, argv);
 

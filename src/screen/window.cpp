@@ -40,11 +40,16 @@ int16_t i16(int value) { return static_cast<int16_t>(value); }
 // gives no shadow at all, and unknown sides are none.
 bool shadow_fits(int side, int left, int top, int right, int bottom, int columns, int rows) {
   switch (side) {
-    case shadow_up_left: return left > 2 && top > 1;
-    case shadow_up_right: return right < columns - 1 && top > 1;
-    case shadow_down_left: return left > 2 && bottom < rows;
-    case shadow_down_right: return right < columns - 1 && bottom < rows;
-    default: return false;
+    case shadow_up_left:
+      return left > 2 && top > 1;
+    case shadow_up_right:
+      return right < columns - 1 && top > 1;
+    case shadow_down_left:
+      return left > 2 && bottom < rows;
+    case shadow_down_right:
+      return right < columns - 1 && bottom < rows;
+    default:
+      return false;
   }
 }
 
@@ -100,8 +105,8 @@ void put_cells(int column, int row, Attribute attr, const char* text, int length
 
 }  // namespace
 
-int create_style(WindowStyle** style, const char* frame, int frame_attr, int title_attr, int title_mode,
-                 int fill_attr, int shadow) {
+int create_style(WindowStyle** style, const char* frame, int frame_attr, int title_attr, int title_mode, int fill_attr,
+                 int shadow) {
   if (text_length(frame) != 15) return win_bad_frame;
   if (title_mode < 1 || title_mode > 7) return win_bad_title_mode;
   void* block = pc_alloc(sizeof(WindowStyle));
@@ -219,12 +224,24 @@ int place_title(Window* window, const char* text) {
   int centred = l + (r - l - length) / 2 + 1;
   Attribute attr = static_cast<Attribute>(style->title_attr);
   switch (style->title_mode) {
-    case title_top_left: put_cells(l + 1, t, attr, text, length); break;
-    case title_top_centre: put_cells(centred, t, attr, text, length); break;
-    case title_top_right: put_cells(r - length, t, attr, text, length); break;
-    case title_bottom_left: put_cells(l + 1, b, attr, text, length); break;
-    case title_bottom_centre: put_cells(centred, b, attr, text, length); break;
-    case title_bottom_right: put_cells(r - length, b, attr, text, length); break;
+    case title_top_left:
+      put_cells(l + 1, t, attr, text, length);
+      break;
+    case title_top_centre:
+      put_cells(centred, t, attr, text, length);
+      break;
+    case title_top_right:
+      put_cells(r - length, t, attr, text, length);
+      break;
+    case title_bottom_left:
+      put_cells(l + 1, b, attr, text, length);
+      break;
+    case title_bottom_centre:
+      put_cells(centred, b, attr, text, length);
+      break;
+    case title_bottom_right:
+      put_cells(r - length, b, attr, text, length);
+      break;
     case title_own_line:
       draw_hline(l, r, t + 2, static_cast<Attribute>(style->frame_attr), double_frame_set, true);
       put_cells(centred, t + 1, attr, text, length);

@@ -47,7 +47,7 @@ struct WindowStyle {
   int16_t title_attr;
   int16_t title_mode;  // title_top_left .. title_own_line
   int16_t fill_attr;
-  int16_t shadow;      // shadow_none .. shadow_down_right
+  int16_t shadow;  // shadow_none .. shadow_down_right
 };
 
 struct Window {
@@ -66,8 +66,8 @@ struct Window {
 };
 
 // 0, -5 (frame string not 15 characters), -6 (title mode not 1..7) or -1.
-int create_style(WindowStyle** style, const char* frame, int frame_attr, int title_attr, int title_mode,
-                 int fill_attr, int shadow);
+int create_style(WindowStyle** style, const char* frame, int frame_attr, int title_attr, int title_mode, int fill_attr,
+                 int shadow);
 void free_style(WindowStyle** style);
 // 0, -2, -3 or -1. Without a style nothing is drawn; the area is only saved.
 int open_window(Window** window, int left, int top, int width, int height, WindowStyle* style);

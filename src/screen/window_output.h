@@ -39,8 +39,7 @@ int window_set_attr_run(const Window* window, int column, int row, Attribute att
 void window_fill_run(const Window* window, int column, int row, Attribute attr, int n, uint8_t ch);
 // scroll_rect on a rectangle of window positions: 0, or -1 (nothing scrolled) when a
 // corner is outside.
-int window_scroll(const Window* window, int left, int top, int right, int bottom, Attribute attr, int direction,
-                  int n);
+int window_scroll(const Window* window, int left, int top, int right, int bottom, Attribute attr, int direction, int n);
 // Puts the cursor at a window position: 0, or -1 when the position is outside.
 int window_move_cursor(const Window* window, int column, int row);
 

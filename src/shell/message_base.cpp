@@ -62,9 +62,10 @@ bool read_configuration(std::string* system_directory, std::string* message_base
   in_close(config);
   if (got < config_layout::bytes) {
     pc_free(record);
-    std::string error_line = where.error != 0 ? file_failure_line("cannot read", where)
-                                              : failure_paths(where) + " holds " + std::to_string(got) +
-                                                    " bytes; a configuration has " + std::to_string(config_layout::bytes);
+    std::string error_line = where.error != 0
+                                 ? file_failure_line("cannot read", where)
+                                 : failure_paths(where) + " holds " + std::to_string(got) +
+                                       " bytes; a configuration has " + std::to_string(config_layout::bytes);
     show_error_box("Unable To Read Configuration", error_line);
     return false;
   }

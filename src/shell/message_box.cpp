@@ -71,8 +71,7 @@ int align_field(char* field, int width, const char* text, int mode) {
   return 0;
 }
 
-void draw_title_screen(int backdrop_attr, int line_attr, int bar_attr, const char* left_text,
-                       const char* right_text) {
+void draw_title_screen(int backdrop_attr, int line_attr, int bar_attr, const char* left_text, const char* right_text) {
   int columns = screen_columns();
   int rows = screen_rows();
   auto backdrop = static_cast<Attribute>(backdrop_attr);
@@ -116,7 +115,8 @@ void show_box(int frame_attr, int text_attr, int count, const char* const* lines
   // The title in the frame's colours, the inside in the text's.
   if (width <= columns && height <= rows &&
       // NOLINTNEXTLINE(readability-suspicious-call-argument)
-      create_style(&style, single_frame_set, frame_attr, frame_attr, title_top_centre, text_attr, shadow_down_right) == 0) {
+      create_style(&style, single_frame_set, frame_attr, frame_attr, title_top_centre, text_attr, shadow_down_right) ==
+          0) {
     int top = (rows - height) / 2 + 1;
     int left = (columns - width) / 2 + 1;
     if (open_window(&window, left, top, width, height, style) == 0) {

@@ -13,8 +13,7 @@ constexpr int box_text_attr = 15;
 constexpr int help_wait = -60;
 constexpr int error_wait = -5;
 
-void draw_title_screen(int backdrop_attr, int line_attr, int bar_attr, const char* left_text,
-                       const char* right_text);
+void draw_title_screen(int backdrop_attr, int line_attr, int bar_attr, const char* left_text, const char* right_text);
 // Shows the lines centred in a framed, shadowed box. wait > 0: that many seconds
 // whatever is typed, then until a key; wait <= 0: up to -wait seconds, a key ends it.
 // Keys still waiting when it closes are discarded. The lines go to the operator text

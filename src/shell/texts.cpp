@@ -51,7 +51,18 @@ const char* const general_help_lines[general_help_count] = {
     "Enter CVX <cmd>, where <cmd> is one of the following:",
     "",
     "EXPORT - Export selected messages to text file(s)",
-    "", "", "", "", "", "", "", "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
 };
 
 }  // namespace cvx

@@ -38,9 +38,8 @@ TerminalClock start_terminal_clock_now() {
   time_t seconds = wall.tv_sec;
   tm local{};
   localtime_r(&seconds, &local);
-  int64_t since_midnight = (static_cast<int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
-                               ns_per_second +
-                           wall.tv_nsec;
+  int64_t since_midnight =
+      (static_cast<int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * ns_per_second + wall.tv_nsec;
   return start_terminal_clock(since_midnight, mono);
 }
 

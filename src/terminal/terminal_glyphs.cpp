@@ -20,8 +20,8 @@ struct LineDrawing {
 // has no other.
 const cchar_t* line_drawing_for(char32_t c) {
   const LineDrawing shapes[] = {
-      {U"─═", WACS_HLINE},     {U"│║", WACS_VLINE},     {U"┌╔╒╓", WACS_ULCORNER}, {U"┐╗╕╖", WACS_URCORNER},
-      {U"└╚╘╙", WACS_LLCORNER}, {U"┘╝╛╜", WACS_LRCORNER}, {U"├╠╞╟", WACS_LTEE},      {U"┤╣╡╢", WACS_RTEE},
+      {U"─═", WACS_HLINE},      {U"│║", WACS_VLINE},      {U"┌╔╒╓", WACS_ULCORNER}, {U"┐╗╕╖", WACS_URCORNER},
+      {U"└╚╘╙", WACS_LLCORNER}, {U"┘╝╛╜", WACS_LRCORNER}, {U"├╠╞╟", WACS_LTEE},     {U"┤╣╡╢", WACS_RTEE},
       {U"┬╦╤╥", WACS_TTEE},     {U"┴╩╧╨", WACS_BTEE},     {U"┼╬╪╫", WACS_PLUS},     {U"░▒▓", WACS_CKBOARD},
       {U"█▄▌▐▀■", WACS_BLOCK},  {U"≤", WACS_LEQUAL},      {U"≥", WACS_GEQUAL},      {U"π", WACS_PI},
   };

@@ -18,11 +18,16 @@ struct KeyEntry {
 };
 
 const KeyEntry key_table[] = {
-    {KEY_UP, grey(scan::up)},         {KEY_DOWN, grey(scan::down)},
-    {KEY_LEFT, grey(scan::left)},     {KEY_RIGHT, grey(scan::right)},
-    {KEY_HOME, grey(scan::home)},     {KEY_END, grey(scan::end)},
-    {KEY_PPAGE, grey(scan::page_up)}, {KEY_NPAGE, grey(scan::page_down)},
-    {KEY_IC, grey(scan::insert)},     {KEY_DC, grey(scan::del)},
+    {KEY_UP, grey(scan::up)},
+    {KEY_DOWN, grey(scan::down)},
+    {KEY_LEFT, grey(scan::left)},
+    {KEY_RIGHT, grey(scan::right)},
+    {KEY_HOME, grey(scan::home)},
+    {KEY_END, grey(scan::end)},
+    {KEY_PPAGE, grey(scan::page_up)},
+    {KEY_NPAGE, grey(scan::page_down)},
+    {KEY_IC, grey(scan::insert)},
+    {KEY_DC, grey(scan::del)},
     {KEY_BACKSPACE, static_cast<uint16_t>(scan::backspace << 8 | 8)},
     {KEY_ENTER, static_cast<uint16_t>(scan::enter << 8 | 13)},
     {KEY_BTAB, extended(scan::tab)},  // Shift-Tab

@@ -11,9 +11,7 @@ constexpr int lightness[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 180, 
 
 }  // namespace
 
-int terminal_colour_for_pc_colour(uint8_t pc_colour) {
-  return curses_order[pc_colour & 7] + ((pc_colour & 8) ? 8 : 0);
-}
+int terminal_colour_for_pc_colour(uint8_t pc_colour) { return curses_order[pc_colour & 7] + ((pc_colour & 8) ? 8 : 0); }
 
 CellLook colour_look(uint8_t attribute, int colours) {
   CellLook look;

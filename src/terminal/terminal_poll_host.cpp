@@ -41,8 +41,7 @@ void sleep_on_terminal_input(int64_t monotonic_deadline_ns) {
 }  // namespace
 
 TerminalDevices real_terminal_devices() {
-  return {monotonic_ns, sleep_on_terminal_input, terminal_screen_flush, terminal_screen_read_key,
-          terminal_screen_bell};
+  return {monotonic_ns, sleep_on_terminal_input, terminal_screen_flush, terminal_screen_read_key, terminal_screen_bell};
 }
 
 void TerminalPollHost::start(const TerminalClock& clock) {
@@ -170,9 +169,7 @@ void TerminalPollHost::poll(Sleep sleep) {
 }
 
 // A key the program has not taken yet is something to do, not to wait for.
-bool TerminalPollHost::bios_key_waiting() const {
-  return bda_get16(bda::kbd_head) != bda_get16(bda::kbd_tail);
-}
+bool TerminalPollHost::bios_key_waiting() const { return bda_get16(bda::kbd_head) != bda_get16(bda::kbd_tail); }
 
 // A program that reads the clock is never slept past a tick it has not seen yet: a
 // wait counts the changes of the tick count it sees, and a sleep over one of them

@@ -18,7 +18,7 @@ struct TerminalDevices {
   // Returns at the monotonic time given, or earlier when a key may be waiting or a
   // signal came.
   void (*sleep_until)(int64_t monotonic_deadline_ns);
-  bool (*flush)();  // shows what changed; true when anything did
+  bool (*flush)();                    // shows what changed; true when anything did
   bool (*read_key)(uint16_t* entry);  // the next key typed, as a BIOS entry
   void (*bell)();
 };
@@ -61,7 +61,7 @@ class TerminalPollHost : public Host {
   TerminalClock clock_;
   TimerReading frozen_{};
   uint64_t days_ = 0;
-  uint64_t ticks_shown_ = 0;  // the reading's ticks last put into the BIOS data area
+  uint64_t ticks_shown_ = 0;            // the reading's ticks last put into the BIOS data area
   int keyboard_polls_since_clock_ = 0;  // counted up to 2
   int64_t last_poll_ = 0, last_news_ = 0, last_flush_ = 0, last_input_ = 0;
   std::string lines_after_run_;

@@ -14,7 +14,7 @@ namespace {
 // own default action. SIGPIPE and SIGXFSZ are ignored for the whole run instead, so
 // that the write they stand for fails and is reported.
 constexpr int fixed_ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGSYS, SIGTRAP, SIGXCPU,
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGSYS, SIGTRAP, SIGXCPU,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -85,7 +85,7 @@ void on_ending_signal(int signal_number) {
   state.armed = 0;
   // The signal's own action now ends the process, so the shell sees why it ended
   // (status 128 + n). It is blocked until this handler returns.
-  struct sigaction fallback{};
+  struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(signal_number, &fallback, nullptr);
@@ -109,8 +109,8 @@ void on_crash_signal(int signal_number, siginfo_t* info, void*) {
 void on_stop(int) {
   int saved_errno = errno;
   restore_terminal();
-  struct sigaction stop{};
-  struct sigaction ours{};
+  struct sigaction stop {};
+  struct sigaction ours {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, &ours);
@@ -140,10 +140,10 @@ void install(int signal_number, struct sigaction action) {
 // started us stays ignored (nohup, background jobs), and one with a handler already
 // (a profiler's SIGPROF) is not ours to take.
 void install_if_default(int signal_number, void (*handler)(int)) {
-  struct sigaction current{};
+  struct sigaction current {};
   if (sigaction(signal_number, nullptr, &current) != 0) return;
   if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   install(signal_number, action);
 }
@@ -171,7 +171,7 @@ void install_terminal_signals(int tty_fd) {
 
   for_each_ending_signal([](int s) { install_if_default(s, on_ending_signal); });
   for (int s : crash_signals) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = on_crash_signal;
     action.sa_flags = SA_SIGINFO;
     install(s, action);
@@ -231,7 +231,7 @@ void remove_terminal_signals() {
     state.installed[s] = false;
     // A handler installed after ours (or the one before ours, put back by a crash)
     // stays where it is.
-    struct sigaction current{};
+    struct sigaction current {};
     if (sigaction(s, nullptr, &current) == 0 && is_ours(current, state.ours[s])) {
       sigaction(s, &state.previous[s], nullptr);
     }

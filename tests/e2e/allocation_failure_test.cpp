@@ -53,7 +53,8 @@ std::string last_line(const std::string& text) {
   std::size_t end = text.find_last_not_of('\n');
   if (end == std::string::npos) return "";
   std::size_t start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 class AllocationFailure : public ::testing::Test {
@@ -72,7 +73,8 @@ class AllocationFailure : public ::testing::Test {
                 const std::vector<test::EnvSetting>& extra) {
     std::vector<std::string> args = {"EXPORT", "-B", "*"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<test::EnvSetting> env = {{"CV", cv.c_str()}, {"CVX_TRANSCRIPT", "all"}, {"LD_PRELOAD", CVX_FAILING_ALLOC}};
+    std::vector<test::EnvSetting> env = {
+        {"CV", cv.c_str()}, {"CVX_TRANSCRIPT", "all"}, {"LD_PRELOAD", CVX_FAILING_ALLOC}};
     env.insert(env.end(), extra.begin(), extra.end());
     return test::run_binary(test::cvx_binary, args, env, work);
   }
@@ -116,8 +118,7 @@ class AllocationFailure : public ::testing::Test {
         std::string now = read_file(work / (out_subdir + "/" + file.name));
         if (as_without_failure) {
           EXPECT_EQ(now, file.bytes) << file.name;
-        }
-        else if (now != kept) {
+        } else if (now != kept) {
           EXPECT_EQ(now, file.bytes) << file.name << " is neither as it was nor complete\n" << r.err;
         }
       }

@@ -148,15 +148,15 @@ class ArchiveFormats : public ::testing::Test {
 
   void SetUp() override { ASSERT_EQ(make_base(dir.path, awkward_base), 0); }
 
-  RunResult export_to(const std::string& out, const std::vector<std::string>& options,
-                      const char* cvx_text = nullptr, const std::string& base = "") {
+  RunResult export_to(const std::string& out, const std::vector<std::string>& options, const char* cvx_text = nullptr,
+                      const std::string& base = "") {
     std::vector<std::string> args = {"EXPORT", "-B", "*", "-OUT", out};
     args.insert(args.end(), options.begin(), options.end());
     std::string where = base.empty() ? cv : base;
-    return run_binary(cvx_binary, args,
-                      {{"CV", where.c_str()}, {"CVX_DRIVE_C", where.c_str()}, {"CVX_TEXT", cvx_text},
-                       {"CVX_TRANSCRIPT", "all"}},
-                      dir.path);
+    return run_binary(
+        cvx_binary, args,
+        {{"CV", where.c_str()}, {"CVX_DRIVE_C", where.c_str()}, {"CVX_TEXT", cvx_text}, {"CVX_TRANSCRIPT", "all"}},
+        dir.path);
   }
 
   // The shell's answer: its status and what it wrote.
@@ -176,17 +176,23 @@ class ArchiveFormats : public ::testing::Test {
   void check_all_formats(const std::vector<std::string>& options, int messages, const std::string& base = "",
                          const std::string& stem = "ALL") {
     ASSERT_EQ(export_to("ALL.TXT", options, "utf8", base).status, 0);
-    RunResult r = export_to("ALL.MBOX", [&] {
-      auto o = options;
-      o.push_back("--format=mbox");
-      return o;
-    }(), nullptr, base);
+    RunResult r = export_to(
+        "ALL.MBOX",
+        [&] {
+          auto o = options;
+          o.push_back("--format=mbox");
+          return o;
+        }(),
+        nullptr, base);
     ASSERT_EQ(r.status, 0) << r.err;
-    r = export_to("ALL.JSONL", [&] {
-      auto o = options;
-      o.push_back("--format=jsonl");
-      return o;
-    }(), nullptr, base);
+    r = export_to(
+        "ALL.JSONL",
+        [&] {
+          auto o = options;
+          o.push_back("--format=jsonl");
+          return o;
+        }(),
+        nullptr, base);
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::string expected = std::to_string(messages) + "\n";
@@ -196,8 +202,10 @@ class ArchiveFormats : public ::testing::Test {
     r = shell("python3 " + std::string(archive_check) + " jsonl " + text + " " + jsonl);
     EXPECT_EQ(r.out, expected) << r.err;
     // jq: every line on its own is one object, and there are as many as messages.
-    r = shell("n=0; while IFS= read -r line; do printf '%s\\n' \"$line\" | jq -e 'type == \"object\"' >/dev/null "
-              "|| exit 1; n=$((n+1)); done < " + jsonl + "; echo $n");
+    r = shell(
+        "n=0; while IFS= read -r line; do printf '%s\\n' \"$line\" | jq -e 'type == \"object\"' >/dev/null "
+        "|| exit 1; n=$((n+1)); done < " +
+        jsonl + "; echo $n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, expected);
   }
@@ -211,9 +219,10 @@ TEST_F(ArchiveFormats, EveryMessageReadsBackAsTheTextExportSaysWithAndWithoutKlu
 
 TEST_F(ArchiveFormats, TheSampleBaseReadsBackAsTheTextExportSays) {
   std::string base = dir / "sample";
-  ASSERT_EQ(run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", base})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", base})
+          .status,
+      0);
   ASSERT_NO_FATAL_FAILURE(check_all_formats({}, 21, base));
   ASSERT_NO_FATAL_FAILURE(check_all_formats({"-KLUDGE", "-FROM", "sysop"}, 5, base));
 }
@@ -298,8 +307,8 @@ TEST_F(ArchiveFormats, OneFilePerBoardKeepsTheExtensionWhole) {
   for (const char* format : {"mbox", "jsonl"}) {
     SCOPED_TRACE(format);
     std::string out = std::string("bbs.") + format;
-    ASSERT_EQ(export_to(out, {std::string("--format=") + format, "-MULTIPLE", "-TO", "nobody-at-all", "-B", "4"}).status,
-              0);
+    ASSERT_EQ(
+        export_to(out, {std::string("--format=") + format, "-MULTIPLE", "-TO", "nobody-at-all", "-B", "4"}).status, 0);
     EXPECT_TRUE(file_exists(dir / ("bbs004." + std::string(format))));
     EXPECT_EQ(read_file(dir / ("bbs004." + std::string(format))), "");
     ASSERT_EQ(export_to(out, {std::string("--format=") + format, "-MULTIPLE"}).status, 0);
@@ -323,9 +332,11 @@ TEST_F(ArchiveFormats, ACharsetTheyCannotHaveIsRefused) {
     const char* cvx_text;
     const char* complaint;
   } cases[] = {
-      {{"--format=mbox", "--charset=cp437"}, nullptr,
+      {{"--format=mbox", "--charset=cp437"},
+       nullptr,
        "cvx: --charset=cp437 cannot be used with --format=mbox, which is always UTF-8\n"},
-      {{"--charset=cp437", "--format=jsonl"}, nullptr,
+      {{"--charset=cp437", "--format=jsonl"},
+       nullptr,
        "cvx: --charset=cp437 cannot be used with --format=jsonl, which is always UTF-8\n"},
       {{"--format=mbox"}, "latin1", "cvx: CVX_TEXT must be utf8 or cp437, or be unset\n"},
   };
@@ -387,9 +398,10 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesFilesThatEndAtTheirLastCompleteMessage) 
   int cut_short = 0;
   for (int delay_ms : {5, 10, 20, 30, 45, 60, 80, 100}) {
     shell("rm -f SIG.jsonl");
-    r = shell("CV='" + big + "' " + cvx_binary + " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>/dev/null &" +
-              " pid=$!; sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
-    if (r.out != "143\n") continue;  // done before the signal came
+    r = shell("CV='" + big + "' " + cvx_binary +
+              " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>/dev/null &" + " pid=$!; sleep " +
+              std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
+    if (r.out != "143\n") continue;                 // done before the signal came
     if (!file_exists(dir / "SIG.jsonl")) continue;  // ended before it made the file
     std::string left = read_file(dir / "SIG.jsonl");
     ++cut_short;

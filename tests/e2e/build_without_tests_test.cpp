@@ -23,8 +23,8 @@ TEST(BuildWithoutTests, ConfiguresWhereGoogleTestCannotBeFound) {
 
   test::TempDir on;
   ASSERT_FALSE(on.path.empty());
-  test::RunResult with_tests = test::run_binary(CVX_CMAKE, {"-S", CVX_SOURCE_DIR, "-B", on.path,
-                                                            "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE"});
+  test::RunResult with_tests =
+      test::run_binary(CVX_CMAKE, {"-S", CVX_SOURCE_DIR, "-B", on.path, "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE"});
   EXPECT_NE(with_tests.status, 0) << "the tests need GoogleTest, so the same absence stops them";
 }
 

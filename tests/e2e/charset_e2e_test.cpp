@@ -73,12 +73,10 @@ TEST_F(CharsetEndToEnd, ValuesTypedInUtf8MeetTheCodePage437OfTheBase) {
     const char* value;
     bool matches;
   } cases[] = {
-      {"-FROM", "Müller", true},
-      {"-FROM", "renée", true},        // A to Z fold, the accents stay
-      {"-FROM", "MÜLLER", false},      // Ü is another letter than ü
-      {"-FROM", "M\x81ller", true},    // code page 437 bytes, as an old batch file has them
-      {"-SUBJECT", "é ½", true},
-      {"-SUBJECT", "Café ½€", false},  // € is not in code page 437: bytes, as given
+      {"-FROM", "Müller", true},    {"-FROM", "renée", true},  // A to Z fold, the accents stay
+      {"-FROM", "MÜLLER", false},                              // Ü is another letter than ü
+      {"-FROM", "M\x81ller", true},                            // code page 437 bytes, as an old batch file has them
+      {"-SUBJECT", "é ½", true},    {"-SUBJECT", "Café ½€", false},  // € is not in code page 437: bytes, as given
   };
   for (const Case& c : cases) {
     RunResult r = run({"-B", "1", c.option, c.value, "-OUT", "OUT.TXT"});
@@ -148,8 +146,9 @@ TEST_F(CharsetEndToEnd, EachNameOfAnOutputPathIsTheNameTyped) {
 TEST_F(CharsetEndToEnd, AnInstallationPathInCodePage437IsFoundInUtf8AndAsItsBytes) {
   for (const char* on_disk : {"Café", "Caf\x82"}) {
     TempDir base;
-    ASSERT_EQ(make_base(base.path, std::string(accented_base) + "message_base_dir msgs\nmessage_base_path \"C:\\\\Café\"\n"),
-              0);
+    ASSERT_EQ(
+        make_base(base.path, std::string(accented_base) + "message_base_dir msgs\nmessage_base_path \"C:\\\\Café\"\n"),
+        0);
     std::string root = base / "bbs";
     ASSERT_EQ(::rename((root + "/msgs").c_str(), (root + "/" + on_disk).c_str()), 0);
     RunResult r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
@@ -177,8 +176,9 @@ TEST_F(CharsetEndToEnd, TheInstallationDirectoryOfCvIsShownThroughCodePage437) {
     RunResult r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
                              {{"CV", c.cv.c_str()}, {"CVX_TRANSCRIPT", "all"}}, dir.path);
     EXPECT_EQ(r.status, 1) << c.cv;
-    EXPECT_EQ(r.err, notices() + file_error_box(c.shown) +
-                         test::report("cannot open " + c.shown + " (" + c.host + "/CONFIG.CV): No such file or directory"))
+    EXPECT_EQ(r.err,
+              notices() + file_error_box(c.shown) +
+                  test::report("cannot open " + c.shown + " (" + c.host + "/CONFIG.CV): No such file or directory"))
         << c.cv;
     ASSERT_EQ(::rename((dir / "on_c").c_str(), c.cv.c_str()), 0);
     r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
@@ -193,9 +193,9 @@ TEST_F(CharsetEndToEnd, StandardErrorSpeaksTheLocalesCharset) {
   CVX_NEED_LATIN1_LOCALE();
   const std::string& locpath = test::latin1_locale_path();
   std::string nowhere = dir / "café";
-  RunResult r = run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
-                           {{"CV", nowhere.c_str()}, {"LOCPATH", locpath.c_str()}, {"LC_ALL", test::latin1_locale}},
-                           dir.path);
+  RunResult r =
+      run_binary(test::cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"},
+                 {{"CV", nowhere.c_str()}, {"LOCPATH", locpath.c_str()}, {"LC_ALL", test::latin1_locale}}, dir.path);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("FILE ERROR\n\nUnable To Open File\n\n" + dir.path + "/caf\xE9\\CONFIG.CV\n"), std::string::npos)
       << r.err;
@@ -241,7 +241,8 @@ TEST(Utf8Export, IsWhatIconvMakesOfTheDefaultFile) {
     test::make_dir(dir / "utf8");
     std::vector<std::string> args = {"EXPORT"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    ASSERT_EQ(run_binary(test::cvx_binary, args, {{"CV", base.c_str()}, {"CVX_TEXT", nullptr}}, dir / "cp437").status, 0);
+    ASSERT_EQ(run_binary(test::cvx_binary, args, {{"CV", base.c_str()}, {"CVX_TEXT", nullptr}}, dir / "cp437").status,
+              0);
     ASSERT_EQ(run_binary(test::cvx_binary, args, {{"CV", base.c_str()}, {"CVX_TEXT", "utf8"}}, dir / "utf8").status, 0);
     for (const std::string& file : c.files) {
       std::string utf8 = read_file(dir / ("utf8/" + file));

@@ -10,8 +10,8 @@
 
 #include "support/file_snapshot.h"
 #include "support/run_binary.h"
-#include "support/transcript.h"
 #include "support/temp_files.h"
+#include "support/transcript.h"
 
 namespace cvx {
 namespace {
@@ -37,7 +37,8 @@ std::string missing(const std::string& dos_path) {
   return file_error_box(dos_path) + report("cannot open " + paths + ": No such file or directory");
 }
 std::string ends_early(const std::string& message, const std::string& file) {
-  return error_box(message) + report("@/" + file + " ends before the records it should hold: the message base is damaged");
+  return error_box(message) +
+         report("@/" + file + " ends before the records it should hold: the message base is damaged");
 }
 std::string short_configuration(int bytes) {
   return error_box("Unable To Read Configuration") +
@@ -136,26 +137,27 @@ const std::vector<Damage>& damages() {
       {"no MSGHDR.BBS", "omit MSGHDR.BBS\n", 1, missing("@/MSGHDR.BBS"), Output::none},
       {"no MSGTXT.BBS", "omit MSGTXT.BBS\n", 1, missing("@/MSGTXT.BBS"), Output::none},
       // Files cut at a record boundary and inside a record.
-      {"CONFIG.CV one byte short", "truncate CONFIG.CV 3185\n", 1, short_configuration(3185),
-       Output::none},
+      {"CONFIG.CV one byte short", "truncate CONFIG.CV 3185\n", 1, short_configuration(3185), Output::none},
       {"CONFIG.CV empty", "truncate CONFIG.CV 0\n", 1, short_configuration(0), Output::none},
       {"MESSAGES.CV without board 2's record", "truncate MESSAGES.CV 128\n", 0, success, Output::some},
       {"MESSAGES.CV cut inside board 2's record", "truncate MESSAGES.CV 140\n", 0, success, Output::some},
       {"MESSAGES.CV empty", "truncate MESSAGES.CV 0\n", 0, success, Output::some},
-      {"MSGINFO.BBS empty", "truncate MSGINFO.BBS 0\n", 1, ends_early("Unable to read MSGINFO file", "MSGINFO.BBS"), Output::none},
-      {"MSGINFO.BBS one byte short", "truncate MSGINFO.BBS 405\n", 1, ends_early("Unable to read MSGINFO file", "MSGINFO.BBS"),
+      {"MSGINFO.BBS empty", "truncate MSGINFO.BBS 0\n", 1, ends_early("Unable to read MSGINFO file", "MSGINFO.BBS"),
        Output::none},
-      {"MSGIDX.BBS empty", "truncate MSGIDX.BBS 0\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
-      {"MSGIDX.BBS without its last entry", "truncate MSGIDX.BBS 6\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
+      {"MSGINFO.BBS one byte short", "truncate MSGINFO.BBS 405\n", 1,
+       ends_early("Unable to read MSGINFO file", "MSGINFO.BBS"), Output::none},
+      {"MSGIDX.BBS empty", "truncate MSGIDX.BBS 0\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
        Output::some},
+      {"MSGIDX.BBS without its last entry", "truncate MSGIDX.BBS 6\n", 1,
+       ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
       {"MSGIDX.BBS cut inside its last entry", "truncate MSGIDX.BBS 8\n", 1,
        ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
-      {"MSGHDR.BBS without message 3", "truncate MSGHDR.BBS 374\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
-       Output::some},
-      {"MSGHDR.BBS cut inside message 3", "truncate MSGHDR.BBS 400\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
-       Output::some},
-      {"MSGHDR.BBS cut inside message 1", "truncate MSGHDR.BBS 186\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
-       Output::some},
+      {"MSGHDR.BBS without message 3", "truncate MSGHDR.BBS 374\n", 1,
+       ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
+      {"MSGHDR.BBS cut inside message 3", "truncate MSGHDR.BBS 400\n", 1,
+       ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
+      {"MSGHDR.BBS cut inside message 1", "truncate MSGHDR.BBS 186\n", 1,
+       ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
       {"MSGTXT.BBS without message 3's block", "truncate MSGTXT.BBS 768\n", 1,
        ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
       {"MSGTXT.BBS whose last block is short", "truncate MSGTXT.BBS 1023\n", 1,
@@ -179,11 +181,12 @@ const std::vector<Damage>& damages() {
       {"NUL ending a directory", "message_base_path \"@/\\0JUNK\"\nsystem_path \"@\\0\\\\JUNK\"\n", 0, success,
        Output::as_if_whole},
       // Active counts above and below the live entries.
-      {"active count above the live entries", "active 1 3\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
+      {"active count above the live entries", "active 1 3\n", 1,
+       ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
+      {"active count for a board without entries", "active 7 1\n", 1,
+       ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
+      {"largest active count", "active 2 65535\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
        Output::some},
-      {"active count for a board without entries", "active 7 1\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"),
-       Output::some},
-      {"largest active count", "active 2 65535\n", 1, ends_early("Unexpected End Of MSGIDX File", "MSGIDX.BBS"), Output::some},
       {"active count below the live entries", "active 1 1\n", 0, success, Output::some},
       {"active count 0 for a board with entries", "active 1 0\n", 0, success, Output::some},
       // Index entries naming board 0 and boards above 200.
@@ -193,10 +196,12 @@ const std::vector<Damage>& damages() {
       // Message numbers 0, negative and beyond the header file.
       {"message number 0", "index 0 1\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
       {"message number -2", "index -2 1\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
-      {"message number -32768", "index -32768 2\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
-      {"message number beyond the header file", "index 4 1\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
+      {"message number -32768", "index -32768 2\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
        Output::some},
-      {"largest message number", "index 32767 2\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
+      {"message number beyond the header file", "index 4 1\n", 1,
+       ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"), Output::some},
+      {"largest message number", "index 32767 2\n", 1, ends_early("Unexpected End Of MSGHDR File", "MSGHDR.BBS"),
+       Output::some},
       // Text blocks beyond the text file.
       {"first_block beyond the text file", "message 4 2\n  first_block 5\n  line \"x\"\nend\n", 1,
        ends_early("Unexpected End Of MSGTXT File", "MSGTXT.BBS"), Output::some},
@@ -229,9 +234,15 @@ TEST(CorruptBase, EveryDamageEndsWithItsBoxAndLeavesTheBaseAsItWas) {
     EXPECT_EQ(single.difference, "") << d.what;
     std::string output = read_file(dir / "OUT.TXT");
     switch (d.output) {
-      case Output::none: EXPECT_EQ(output, "<missing>") << d.what; break;
-      case Output::some: EXPECT_NE(output, "<missing>") << d.what; break;
-      case Output::as_if_whole: EXPECT_EQ(output, whole_output) << d.what; break;
+      case Output::none:
+        EXPECT_EQ(output, "<missing>") << d.what;
+        break;
+      case Output::some:
+        EXPECT_NE(output, "<missing>") << d.what;
+        break;
+      case Output::as_if_whole:
+        EXPECT_EQ(output, whole_output) << d.what;
+        break;
     }
 
     Outcome per_board = export_all(dir, {"-MULTIPLE", "-OUT", "OUT.TXT"});
@@ -332,7 +343,8 @@ TEST(CorruptBase, DamagedFieldsAreCutAtTheirCapacityOrTheirNul) {
        "board 3 \"" + n127 + "\" count 255\n" + full_fields + "message 10 3\n  from \"X\"\nend\n",
        {"Message : #9 - " + n127 + " (1 of 2) ", "   Date : 03-14-94 09:12", "   From : " + f35, "     To : " + t35,
         "Subject : " + s72}},
-      {"NUL inside fields", "board 1 \"Gen\\0eral\"\nmessage 9 1\n  from \"Pat\\0Sample\"\n  subject \"\\0Hidden\"\nend\n",
+      {"NUL inside fields",
+       "board 1 \"Gen\\0eral\"\nmessage 9 1\n  from \"Pat\\0Sample\"\n  subject \"\\0Hidden\"\nend\n",
        {"Message : #1 - Gen (1 of 3) ", "   From : Pat", "Subject : "}},
       {"board record cut short", "truncate MESSAGES.CV 140\n", {"Message : #2 -  (1 of 1) "}},
   };

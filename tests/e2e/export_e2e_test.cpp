@@ -11,8 +11,8 @@
 #include "platform/host_text.h"
 #include "support/crlf.h"
 #include "support/run_binary.h"
-#include "support/transcript.h"
 #include "support/temp_files.h"
+#include "support/transcript.h"
 
 namespace cvx {
 namespace {
@@ -150,8 +150,8 @@ TEST_F(ExportEndToEnd, OneFileForAllBoards) {
   EXPECT_EQ(r.err, success);
   // A new file keeps the operator's spelling.
   EXPECT_EQ(list_dir(dir.path), "all.txt base.txt bbs");
-  EXPECT_EQ(out("all.txt"), expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt",
-                                      "basic/msg6.txt"}));
+  EXPECT_EQ(out("all.txt"),
+            expected({"basic/msg1.txt", "basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt", "basic/msg6.txt"}));
   std::string after;
   for (const char* name : bbs_files) after += read_file(cv + "/" + name);
   EXPECT_EQ(after, before);  // the BBS files are only read
@@ -178,8 +178,8 @@ TEST_F(ExportEndToEnd, OneFilePerBoardAndNoneForABoardWithoutMessages) {
 // A base unpacked on Unix with lower-case names, on drive C:, found through CV=C:\ and
 // exported onto drive D:.
 TEST_F(ExportEndToEnd, ALowerCaseInstallationOnMappedDrives) {
-  ASSERT_EQ(make_base(dir.path, basic_base + "lower_case_names\nsystem_dir sys\nmessage_base_dir msgbase\n",
-                      "bbs", {"--dos-root", "C:\\"}),
+  ASSERT_EQ(make_base(dir.path, basic_base + "lower_case_names\nsystem_dir sys\nmessage_base_dir msgbase\n", "bbs",
+                      {"--dos-root", "C:\\"}),
             0);
   test::make_dir(dir / "out");
   std::string drive_d = dir / "out";
@@ -203,9 +203,12 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
       {{"-B", "0x1", "-SUBJECT", "caf"}, {"basic/msg5.txt"}},
       {{"-B", "1", "-SUBJECT", "Hello, world"}, {}, {"the export wrote no message"}},  // longer than the subject
       {{"-B", "1,2", "-FIRST", "2", "-LAST", "5"}, {"basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt"}},
-      {{"-B", "2", "-FIRST", "100", "-LAST", "50"}, {},
+      {{"-B", "2", "-FIRST", "100", "-LAST", "50"},
+       {},
        {"-FIRST 100 is above -LAST 50: nothing can match", "the export wrote no message"}},
-      {{"-B", "3;300"}, {}, {"-B 300: there is no board 300 (boards are 1 to 200): ignored", "the export wrote no message"}},
+      {{"-B", "3;300"},
+       {},
+       {"-B 300: there is no board 300 (boards are 1 to 200): ignored", "the export wrote no message"}},
       {{"-USER", "nobody", "-THREADS", "-B", "02"}, {"basic/msg2.txt", "basic/msg6.txt"}},
   };
   for (const Case& c : cases) {
@@ -233,7 +236,8 @@ TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
   auto usage = [](const std::string& complaint) {
     return report(complaint) + "Try 'cvx --help' for more information.\n";
   };
-  const std::string no_name = error_box("No Output Filename Specified") + report("no output file given: name it with -OUT");
+  const std::string no_name =
+      error_box("No Output Filename Specified") + report("no output file given: name it with -OUT");
   struct Case {
     std::vector<std::string> options;
     std::string box;
@@ -284,8 +288,9 @@ TEST_F(ExportEndToEnd, ADamagedBaseStopsWithItsErrorAndKeepsWhatWasWritten) {
     std::string base = fresh / "bbs";
     RunResult r = run_binary(cvx_binary, {"EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, {{"CV", base.c_str()}}, fresh.path);
     EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.err, error_box(c.message) + report(base + "/" + c.file +
-                                                   " ends before the records it should hold: the message base is damaged"))
+    EXPECT_EQ(r.err,
+              error_box(c.message) +
+                  report(base + "/" + c.file + " ends before the records it should hold: the message base is damaged"))
         << c.message;
     EXPECT_EQ(read_file(fresh / "OUT.TXT"), c.written) << c.message;
   }

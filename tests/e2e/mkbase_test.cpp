@@ -61,7 +61,7 @@ TEST_F(MkbaseTest, RecordsAreWhereTheBbsKeepsThem) {
   EXPECT_EQ(u16(h3, msg_header_layout::number_at), 3u);
   EXPECT_EQ(u16(h3, msg_header_layout::prev_reply_at), 1u);
   EXPECT_EQ(u16(h3, msg_header_layout::next_reply_at), 65535u);
-  EXPECT_EQ(u16(h3, msg_header_layout::first_block_at), 0u);   // first block
+  EXPECT_EQ(u16(h3, msg_header_layout::first_block_at), 0u);  // first block
   EXPECT_EQ(u16(h3, msg_header_layout::block_count_at), 2u);  // the break made two blocks
   EXPECT_EQ(counted(h3, msg_header_layout::time_text.at), "09:12");
   EXPECT_EQ(counted(h3, msg_header_layout::date_text.at), "03-14-94");
@@ -126,8 +126,8 @@ TEST_F(MkbaseTest, DirectoriesDrivesDamageAndNames) {
 }
 
 TEST_F(MkbaseTest, ABadDescriptionIsRefusedWithItsLine) {
-  for (const char* bad : {"board 201 \"x\"\n", "message 1 1\n", "message 1 1\n  line \"\\q\"\nend\n",
-                          "bogus\n", "message 1 1\n  line \"\xE2\x82\xAC\"\nend\n"}) {
+  for (const char* bad : {"board 201 \"x\"\n", "message 1 1\n", "message 1 1\n  line \"\\q\"\nend\n", "bogus\n",
+                          "message 1 1\n  line \"\xE2\x82\xAC\"\nend\n"}) {
     TempDir fresh;
     EXPECT_NE(make_base(fresh.path, bad), 0) << bad;
   }
@@ -160,7 +160,8 @@ TEST_F(MkbaseTest, GeneratedBasesAreShuffledAndTheSameForTheSameSeed) {
   }
   EXPECT_FALSE(in_order);
   for (unsigned n = 1; n <= 300; ++n) EXPECT_EQ(seen[n], 1);
-  for (unsigned b = 1; b <= 7; ++b) EXPECT_EQ(u16(info, msg_info_layout::active_counts_at + 2 * (b - 1)), static_cast<unsigned>(per_board[b]));
+  for (unsigned b = 1; b <= 7; ++b)
+    EXPECT_EQ(u16(info, msg_info_layout::active_counts_at + 2 * (b - 1)), static_cast<unsigned>(per_board[b]));
   std::string headers = read_file(dir / "a/MSGHDR.BBS"), text = read_file(dir / "a/MSGTXT.BBS");
   ASSERT_EQ(headers.size(), 300u * msg_header_bytes);
   // The blocks follow each other without gaps, every one full.

@@ -9,8 +9,8 @@
 
 #include "support/file_snapshot.h"
 #include "support/run_binary.h"
-#include "support/transcript.h"
 #include "support/temp_files.h"
+#include "support/transcript.h"
 
 namespace cvx {
 namespace {
@@ -26,8 +26,7 @@ bool refused(const std::string& err) {
   const std::string box = test::error_box("Unable To Create Output File");
   const std::string why = ": it is a file of the message base\n";
   return err.rfind(box + "cvx: cannot create ", 0) == 0 && err.size() > box.size() + why.size() &&
-         err.compare(err.size() - why.size(), why.size(), why) == 0 &&
-         err.find('\n', box.size()) == err.size() - 1;
+         err.compare(err.size() - why.size(), why.size(), why) == 0 && err.find('\n', box.size()) == err.size() - 1;
 }
 
 const char base_description[] = R"(
@@ -138,11 +137,11 @@ TEST_F(OutputProtection, OtherSpellingsCaseAndLinks) {
   struct Case {
     std::string out;
   } cases[] = {
-      {"MSGHDR.BBS"},        // the file on disk is msghdr.bbs
-      {"config.cv"},         // the file on disk is found by its upper-case spelling
+      {"MSGHDR.BBS"},  // the file on disk is msghdr.bbs
+      {"config.cv"},   // the file on disk is found by its upper-case spelling
       {"SUB\\..\\MSGINFO.BBS"},
       {"./MESSAGES.CV"},
-      {"B:\\MSGTXT.BBS"},    // through a mapped drive
+      {"B:\\MSGTXT.BBS"},  // through a mapped drive
       {base + "/MSGIDX.BBS"},
       {"LINK.TXT"},
       {"HARD.TXT"},

@@ -1,8 +1,8 @@
 // Where the built cvx meets Unix pipes and limits: a reader that quits, a standard
 // error nobody reads, a file size limit and a FIFO that nobody opens. Each ends in the
 // program's own boxes and exit status, never in a signal or a hang.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,7 +32,9 @@ struct Ended {
   std::string err;
 };
 
-bool exited_with(const Ended& run, int code) { return run.status >= 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == code; }
+bool exited_with(const Ended& run, int code) {
+  return run.status >= 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == code;
+}
 
 std::string how_it_ended(const Ended& run) {
   if (run.status < 0) return "still running after the deadline";
@@ -49,11 +51,11 @@ class PipesAndLimits : public testing::Test {
   void SetUp() override {
     base = dir / "bbs";
     // Far more text than a pipe holds, on three boards.
-    test::RunResult made = test::run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "400", "--boards", "3",
-                                                                       "--text-bytes", "600000", base});
+    test::RunResult made = test::run_binary(
+        CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "400", "--boards", "3", "--text-bytes", "600000", base});
     ASSERT_EQ(made.status, 0) << made.err;
-    test::RunResult plain = test::run_binary(cvx_binary, {"EXPORT", "-B", "*", "-OUT", dir / "REFERENCE.TXT"},
-                                             {{"CV", base.c_str()}});
+    test::RunResult plain =
+        test::run_binary(cvx_binary, {"EXPORT", "-B", "*", "-OUT", dir / "REFERENCE.TXT"}, {{"CV", base.c_str()}});
     ASSERT_EQ(plain.status, 0) << plain.err;
     reference = read_file(dir / "REFERENCE.TXT");
     ASSERT_GT(reference.size(), 400000u);
@@ -210,18 +212,30 @@ TEST_F(PipesAndLimits, StandardStreamsThatCannotTakeTheExportAreRefused) {
     const char* shell;
     std::string told;  // after the create error
   } cases[] = {
-      {"standard error", {"-OUT", "/dev/stderr"}, "exec >>LOG",
+      {"standard error",
+       {"-OUT", "/dev/stderr"},
+       "exec >>LOG",
        "cvx: cannot create the output file /dev/stderr: standard error carries cvx's own messages\n"},
-      {"standard error, by descriptor", {"-OUT", "/dev/fd/2"}, "exec >>LOG",
+      {"standard error, by descriptor",
+       {"-OUT", "/dev/fd/2"},
+       "exec >>LOG",
        "cvx: cannot create the output file /dev/fd/2: standard error carries cvx's own messages\n"},
-      {"standard error, through proc", {"-OUT", "/proc/self/fd/2"}, "exec >>LOG",
+      {"standard error, through proc",
+       {"-OUT", "/proc/self/fd/2"},
+       "exec >>LOG",
        "cvx: cannot create the output file /proc/self/fd/2: standard error carries cvx's own messages\n"},
-      {"one file per board", {"-MULTIPLE", "-OUT", "/dev/stdout"}, "exec >>LOG",
+      {"one file per board",
+       {"-MULTIPLE", "-OUT", "/dev/stdout"},
+       "exec >>LOG",
        "cvx: cannot create the output file /dev/stdout: standard output is one stream and cannot be one file "
        "per board\n"},
-      {"standard output closed", {"-OUT", "/dev/stdout"}, "exec >&-",
+      {"standard output closed",
+       {"-OUT", "/dev/stdout"},
+       "exec >&-",
        "cvx: cannot create the output file /dev/stdout: standard output was not open when cvx started\n"},
-      {"standard output on a file of the base", {"-OUT", "/dev/stdout"}, "exec >>bbs/MSGTXT.BBS",
+      {"standard output on a file of the base",
+       {"-OUT", "/dev/stdout"},
+       "exec >>bbs/MSGTXT.BBS",
        "cvx: cannot create the output file /dev/stdout: it is a file of the message base\n"},
   };
   const std::string text_file = read_file(base + "/MSGTXT.BBS");
@@ -259,8 +273,8 @@ TEST_F(PipesAndLimits, AFileSizeLimitIsAWriteFailure) {
     SCOPED_TRACE(c.name);
     Ended ended = run(c.options, -1, -1, "ulimit -f 16");
     EXPECT_TRUE(exited_with(ended, 1)) << how_it_ended(ended);
-    EXPECT_EQ(ended.err, test::notices() + write_error + "cvx: cannot write the output file " + c.file +
-                             ": File too large\n");
+    EXPECT_EQ(ended.err,
+              test::notices() + write_error + "cvx: cannot write the output file " + c.file + ": File too large\n");
     // What was written before the limit stays.
     std::string kept = read_file(dir / c.file);
     EXPECT_GE(kept.size(), 16u * 512);
@@ -278,9 +292,17 @@ TEST_F(PipesAndLimits, AFifoWithoutAReaderIsWaitedOnBriefly) {
     int status;
     const char* told;  // after the create error
   } cases[] = {
-      {"no reader", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", -1, 1,
+      {"no reader",
+       {"-OUT", "OUT.FIFO"},
+       "OUT.FIFO",
+       -1,
+       1,
        "cvx: cannot create the output file OUT.FIFO: nobody reads from it\n"},
-      {"no reader for a board's file", {"-MULTIPLE", "-OUT", "OUT.TXT"}, "OUT001.TXT", -1, 1,
+      {"no reader for a board's file",
+       {"-MULTIPLE", "-OUT", "OUT.TXT"},
+       "OUT001.TXT",
+       -1,
+       1,
        "cvx: cannot create board 1's output file OUT001.TXT: nobody reads from it\n"},
       {"a reader already waiting", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 0, 0, ""},
       {"a reader that comes late", {"-OUT", "OUT.FIFO"}, "OUT.FIFO", 500, 0, ""},

@@ -35,7 +35,8 @@ TEST(SampleEndToEnd, TheSampleExportsToLinesOfPlainTextNoLongerThanEighty) {
     EXPECT_LE(line.size(), 80u) << line;
     for (char c : line) {
       unsigned char u = static_cast<unsigned char>(c);
-      EXPECT_TRUE(u != 1 && u != 27 && u != 0x8D && u != '\r' && u != '\n' && u != 0) << "byte " << int(u) << " in " << line;
+      EXPECT_TRUE(u != 1 && u != 27 && u != 0x8D && u != '\r' && u != '\n' && u != 0)
+          << "byte " << int(u) << " in " << line;
     }
     if (line.rfind("Message : #", 0) == 0) ++messages;
     ++lines;

@@ -8,24 +8,23 @@
 #include <string>
 
 #include "support/run_binary.h"
-#include "support/transcript.h"
 #include "support/temp_files.h"
+#include "support/transcript.h"
 
 namespace cvx {
 namespace {
 
 using test::cvx_binary;
+using test::error_box;
+using test::file_error_box;
+using test::general_help;
 using test::make_base;
+using test::notices;
+using test::report;
 using test::run_binary;
 using test::RunResult;
 using test::TempDir;
 using test::write_file;
-using test::error_box;
-using test::file_error_box;
-using test::general_help;
-using test::notices;
-using test::report;
-
 
 const char small_base[] =
     "board 1 \"General Chat\"\n"
@@ -62,7 +61,7 @@ TEST_F(ShellEndToEnd, AMissingInstallationIsAFileErrorWhateverTheCommandWord) {
   RunResult r = run({"EXPORT"}, nullptr);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, file_error_box("CONFIG.CV") + report("cannot open CONFIG.CV: No such file or directory (set CV to "
-                                                         "the directory that holds CONFIG.CV)"));
+                                                        "the directory that holds CONFIG.CV)"));
   EXPECT_EQ(test::list_dir(dir.path), "");
 }
 
@@ -115,23 +114,37 @@ TEST_F(ShellEndToEnd, EachFailureIsToldOnStandardErrorWithItsHostPathAndReason) 
     const char* drive_c;
     std::string err;
   } cases[] = {
-      {"a missing file", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, "/no/such/drive",
+      {"a missing file",
+       {"EXPORT", "-B", "1", "-OUT", "X.TXT"},
+       "/no/such/drive",
        file_error_box("C:\\CONFIG.CV") +
            report("cannot open C:\\CONFIG.CV (/no/such/drive/CONFIG.CV): No such file or directory")},
       // A name that could be a terminal's command is quoted, never sent raw.
-      {"a hostile drive mapping", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, "/no/\x1b]0;owned\x07\x9b",
+      {"a hostile drive mapping",
+       {"EXPORT", "-B", "1", "-OUT", "X.TXT"},
+       "/no/\x1b]0;owned\x07\x9b",
        file_error_box("C:\\CONFIG.CV") +
            report("cannot open C:\\CONFIG.CV (/no/\\x1b]0;owned\\x07\\x9b/CONFIG.CV): No such file or directory")},
-      {"an unmapped drive", {"EXPORT", "-B", "1", "-OUT", "X.TXT"}, nullptr,
+      {"an unmapped drive",
+       {"EXPORT", "-B", "1", "-OUT", "X.TXT"},
+       nullptr,
        file_error_box("C:\\CONFIG.CV") +
            report("cannot open C:\\CONFIG.CV: drive C: is not mapped (set CVX_DRIVE_C to its directory)")},
-      {"a directory as output", {"EXPORT", "-B", "1", "-OUT", "OUT\\ALL.TXT"}, cv.c_str(),
+      {"a directory as output",
+       {"EXPORT", "-B", "1", "-OUT", "OUT\\ALL.TXT"},
+       cv.c_str(),
        create + report("cannot create the output file OUT\\ALL.TXT (OUT/ALL.TXT): Is a directory")},
-      {"board 2's file of several", {"EXPORT", "-B", "1;2", "-M", "-OUT", "OUT\\ALL.TXT"}, cv.c_str(),
+      {"board 2's file of several",
+       {"EXPORT", "-B", "1;2", "-M", "-OUT", "OUT\\ALL.TXT"},
+       cv.c_str(),
        create + report("cannot create board 2's output file OUT\\ALL002.TXT (OUT/ALL002.TXT): Is a directory")},
-      {"a socket as output", {"EXPORT", "-B", "1", "-OUT", "OUT\\SOCKET"}, cv.c_str(),
+      {"a socket as output",
+       {"EXPORT", "-B", "1", "-OUT", "OUT\\SOCKET"},
+       cv.c_str(),
        create + report("cannot create the output file OUT\\SOCKET (OUT/SOCKET): No such device or address")},
-      {"permission", {"EXPORT", "-B", "1", "-OUT", "LOCKED\\X.TXT"}, cv.c_str(),
+      {"permission",
+       {"EXPORT", "-B", "1", "-OUT", "LOCKED\\X.TXT"},
+       cv.c_str(),
        create + report("cannot create the output file LOCKED\\X.TXT (LOCKED/X.TXT): Permission denied")},
   };
   // The superuser may write anywhere (CI runs as root), so there the permission case
@@ -186,16 +199,19 @@ TEST_F(ShellEndToEnd, ASuccessfulRunIsQuietUnlessEveryBoxIsAskedFor) {
 
 // Answered before anything is looked at: no installation, no environment, no box.
 TEST_F(ShellEndToEnd, HelpAndVersionNeedNothing) {
-  const std::vector<std::string> asks[] = {{"--help"}, {"-h"}, {"EXPORT", "--help"}, {"ex", "-B", "1", "-h"},
-                                           {"--version"}};
+  const std::vector<std::string> asks[] = {
+      {"--help"}, {"-h"}, {"EXPORT", "--help"}, {"ex", "-B", "1", "-h"}, {"--version"}};
   for (const std::vector<std::string>& args : asks) {
-    RunResult r = run_binary(cvx_binary, args, {{"CV", "/no/such/installation"}, {"CVX_TRANSCRIPT", "bad"},
-                                                {"TERM", nullptr}}, dir.path);
+    RunResult r = run_binary(cvx_binary, args,
+                             {{"CV", "/no/such/installation"}, {"CVX_TRANSCRIPT", "bad"}, {"TERM", nullptr}}, dir.path);
     EXPECT_EQ(r.status, 0) << args.back();
     EXPECT_EQ(r.err, "") << args.back();
     if (args.back() == "--version") {
       EXPECT_EQ(r.out.rfind("cvx " CVX_VERSION " (Corvane Message Tools 0.61)\n"
-                            "Copyright (C) 2026 The CVX Developers\n", 0), 0u) << r.out;
+                            "Copyright (C) 2026 The CVX Developers\n",
+                            0),
+                0u)
+          << r.out;
       EXPECT_NE(r.out.find("MIT"), std::string::npos);
     } else {
       EXPECT_EQ(r.out.rfind("Usage: cvx EXPORT", 0), 0u) << r.out;
@@ -207,8 +223,9 @@ TEST_F(ShellEndToEnd, HelpAndVersionNeedNothing) {
   // Elsewhere --version is a long option out of its place, refused before anything is opened.
   RunResult r = run_binary(cvx_binary, {"EXPORT", "--version"}, {{"CV", "/no/such/installation"}}, dir.path);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "cvx: --version is taken only as the first argument: cvx --version\n"
-                   "Try 'cvx --help' for more information.\n");
+  EXPECT_EQ(r.err,
+            "cvx: --version is taken only as the first argument: cvx --version\n"
+            "Try 'cvx --help' for more information.\n");
   EXPECT_EQ(r.out, "");
 }
 

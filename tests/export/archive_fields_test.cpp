@@ -41,8 +41,8 @@ TEST(StoredDate, ReadsRealDatesAndTimesOnly) {
       {"01-02-94", "12.00", nullptr},
   };
   for (const Case& c : cases) {
-    StoredDate d = read_stored_date(c.date, static_cast<int>(std::strlen(c.date)), c.time,
-                                    static_cast<int>(std::strlen(c.time)));
+    StoredDate d =
+        read_stored_date(c.date, static_cast<int>(std::strlen(c.date)), c.time, static_cast<int>(std::strlen(c.time)));
     EXPECT_EQ(d.readable, c.iso != nullptr) << c.date << " " << c.time;
     if (c.iso) {
       EXPECT_EQ(iso8601_date(d), c.iso) << c.date << " " << c.time;
@@ -65,12 +65,9 @@ TEST(MailHeader, AddressesAreTheNamesLettersAndDigits) {
   struct Case {
     std::string name, local;
   } cases[] = {
-      {"Pat Sample", "pat.sample"},
-      {"  Dr. \"Bob\" O'Neil, Jr. ", "dr.bob.o.neil.jr"},
-      {"Zo\x89 \x9anal", "zo.nal"},
-      {"", "unknown"},
-      {"***", "unknown"},
-      {"R2-D2", "r2.d2"},
+      {"Pat Sample", "pat.sample"}, {"  Dr. \"Bob\" O'Neil, Jr. ", "dr.bob.o.neil.jr"},
+      {"Zo\x89 \x9anal", "zo.nal"}, {"", "unknown"},
+      {"***", "unknown"},           {"R2-D2", "r2.d2"},
   };
   for (const Case& c : cases) EXPECT_EQ(address_local_part(c.name.data(), static_cast<int>(c.name.size())), c.local);
 }

@@ -112,8 +112,8 @@ TEST_F(EngineTest, SelectedBoardsGoToOneFileInBoardOrder) {
   std::string header3 = double_line + "Message : #3 - Sysop Corner (1 of 1) \n   Date : 03-15-94 20:03\n" +
                         "   From : Lee Placeholder\n     To : Sysop\nSubject : Re: Welcome\nReplies : #1 <-\n" +
                         single_line;
-  EXPECT_EQ(output(), crlf(header1 + "Text of 1\n\n" + header2 + "Text of 2\n\n" + header3 +
-                           "Thanks for the welcome!\n\n"));
+  EXPECT_EQ(output(),
+            crlf(header1 + "Text of 1\n\n" + header2 + "Text of 2\n\n" + header3 + "Thanks for the welcome!\n\n"));
   // The last values shown stay in the window's rows.
   EXPECT_EQ(test::row_text(10, 26, 41), "Sysop Corner" + std::string(29, ' '));
   EXPECT_EQ(test::row_text(11, 26, 4), "2   ");
@@ -272,13 +272,17 @@ TEST_F(EngineTest, BoardFileNamesCarryTheBoardNumber) {
       {"EXPORT\\", 4, "EXPORT\\004"},
       {"NAME.", 6, "NAME006."},
       // Code page 437 bytes are a character each.
-      {"\x82\x82\x82\x82\x82\x82\x82.\x82\x82\x82\x82", 8, "\x82\x82\x82\x82\x82\x82" "008.\x82\x82\x82"},
+      {"\x82\x82\x82\x82\x82\x82\x82.\x82\x82\x82\x82", 8,
+       "\x82\x82\x82\x82\x82\x82"
+       "008.\x82\x82\x82"},
       // A name given in UTF-8, with a character code page 437 lacks, is cut by its
       // characters, and what is left without one goes back to code page 437.
       {"ab€€€€.txt", 1, "ab€€€€001.txt"},
       {"x.t€xt", 1, "x001.t€x"},
       {"€€€€€€€€.€€€€€", 3, "€€€€€€003.€€€"},
-      {"abcdeé€.txt", 2, "abcde\x82" "002.txt"},
+      {"abcdeé€.txt", 2,
+       "abcde\x82"
+       "002.txt"},
       {"/srv/€/€té_de_plus.txt", 5, "/srv/€/€té_de005.txt"},
   };
   for (const auto& c : cases) {
@@ -321,18 +325,25 @@ struct ErrorCase {
 
 TEST_F(EngineTest, ErrorsStopTheExportAndKeepWhatWasWritten) {
   const ErrorCase cases[] = {
-      {"count above the live entries", [](test::TestBase* b) { b->active[0] = 3; },
-       "Unexpected End Of MSGIDX File", {"1 1/3", "2 2/3"}},
+      {"count above the live entries",
+       [](test::TestBase* b) { b->active[0] = 3; },
+       "Unexpected End Of MSGIDX File",
+       {"1 1/3", "2 2/3"}},
       {"index entry 0",
        [](test::TestBase* b) {
          b->add_index(0, 1);
          ++b->active[0];
        },
-       "Unexpected End Of MSGHDR File", {"1 1/3", "2 2/3"}},
-      {"header past the end", [](test::TestBase* b) { b->header_bytes.resize(2 * 187 - 1); },
-       "Unexpected End Of MSGHDR File", {"1 1/2"}},
-      {"text cut short", [](test::TestBase* b) { b->text_bytes.resize(256 + 255); },
-       "Unexpected End Of MSGTXT File", {"1 1/2", "2 2/2"}},
+       "Unexpected End Of MSGHDR File",
+       {"1 1/3", "2 2/3"}},
+      {"header past the end",
+       [](test::TestBase* b) { b->header_bytes.resize(2 * 187 - 1); },
+       "Unexpected End Of MSGHDR File",
+       {"1 1/2"}},
+      {"text cut short",
+       [](test::TestBase* b) { b->text_bytes.resize(256 + 255); },
+       "Unexpected End Of MSGTXT File",
+       {"1 1/2", "2 2/2"}},
   };
   select({1});
   for (const auto& c : cases) {
@@ -583,7 +594,7 @@ TEST_F(EngineTest, AProgressWindowWithoutMemoryStillGetsItsLabelsAndTheExportRun
   add(1, 1);
   select({1});
   for (unsigned failing : {1u, 2u, 3u}) {  // the style, the window record, its saved cells
-    FreshPcTest::start_fresh();  // the criteria of the test stay
+    FreshPcTest::start_fresh();            // the criteria of the test stay
     std::string before = test::screen_bytes();
     fail_allocation_number(failing);
     open_progress_window();
@@ -668,8 +679,8 @@ TEST_F(EngineTest, TheOutputNameIsShownInUpperCaseOneCellPerCharacter) {
     std::string shown;  // after the output directory in upper case
   } cases[] = {
       {"all.txt", "ALL.TXT"},
-      {"\x82t\x82.txt", "\x82T\x82.TXT"},         // code page 437 bytes
-      {"€uro-été.txt", "?URO-\x82T\x82.TXT"},       // a character code page 437 lacks
+      {"\x82t\x82.txt", "\x82T\x82.TXT"},      // code page 437 bytes
+      {"€uro-été.txt", "?URO-\x82T\x82.TXT"},  // a character code page 437 lacks
   };
   for (const auto& c : cases) {
     criteria.output_name = out_dir / c.name;

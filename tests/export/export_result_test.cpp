@@ -68,8 +68,8 @@ TEST_F(ExportResultTest, CountsMessagesBoardsFilesAndBytesInEveryFormat) {
       EXPECT_EQ(r.boards, (std::vector<int>{1, 3}));
       EXPECT_FALSE(r.failed);
       EXPECT_FALSE(r.stopped_by_esc);
-      std::vector<std::string> names = multiple ? std::vector<std::string>{"OUT001.X", "OUT003.X"}
-                                                : std::vector<std::string>{"OUT.X"};
+      std::vector<std::string> names =
+          multiple ? std::vector<std::string>{"OUT001.X", "OUT003.X"} : std::vector<std::string>{"OUT.X"};
       ASSERT_EQ(r.files.size(), names.size());
       uint64_t total = 0;
       for (std::size_t i = 0; i < names.size(); ++i) {

@@ -78,26 +78,39 @@ TEST_F(MessageWriterTest, BodyBytesFollowTheLineRules) {
       {"kludge lines kept", {"Hi\r\x01MSG\rBye\r"}, true, "Hi\nMSG\nBye\n\n"},
       {"escape ended by a letter", {"\x1b[1;33mRed\r"}, false, "Red\n\n"},
       {"escape ended by a blank", {"\x1b[0 ok\r"}, false, " ok\n\n"},
-      {"kludge text joins the next line", {"AB\x01" "CD\rEF\r"}, false, "ABEF\n\n"},
+      {"kludge text joins the next line",
+       {"AB\x01"
+        "CD\rEF\r"},
+       false,
+       "ABEF\n\n"},
       {"escape survives a line end", {"\x1b\r56 z\r"}, false, "\n z\n\n"},
       {"escape split across blocks", {"one \x1b[1;", "33mtwo\r"}, false, "one two\n\n"},
       {"kludge split across blocks", {"x\x01PID: ab", "c\ry\r"}, false, "xy\n\n"},
-      {"line feeds and soft returns vanish", {"\na\x8d" "b\r\n\x8d\nc\r\n"}, false, "ab\nc\n\n"},
-      {"NUL dropped, high bytes and tabs kept", {std::string("a\0b\t\x82\xff\x01", 7) + "\r"}, true,
+      {"line feeds and soft returns vanish",
+       {"\na\x8d"
+        "b\r\n\x8d\nc\r\n"},
+       false,
+       "ab\nc\n\n"},
+      {"NUL dropped, high bytes and tabs kept",
+       {std::string("a\0b\t\x82\xff\x01", 7) + "\r"},
+       true,
        "ab\t\x82\xff\n\n"},
       {"a mid-text kludge leaves no empty line", {"top\r\x01SEEN-BY: 1/2\rbottom\r"}, false, "top\nbottom\n\n"},
       {"text after the last line end is kept", {"first\rlast words"}, false, "first\nlast words\n\n"},
       {"text in a kludge at the end is not", {"first\r\x01PATH: 1/2"}, false, "first\n\n"},
       {"empty text", {}, false, "\n"},
-      {"wrap at the last blank of 80", {sixty + letters(25) + "\r"}, false,
-       sixty + "\n" + letters(25) + "\n\n"},
+      {"wrap at the last blank of 80", {sixty + letters(25) + "\r"}, false, sixty + "\n" + letters(25) + "\n\n"},
       {"80 without a blank, then CR", {eighty + "\r"}, false, eighty + "\n\n\n"},
       {"80th character a blank, then CR", {letters(79) + " \r"}, false, letters(79) + " \n\n\n"},
       {"81 whose only blank is the first", {" " + eighty + "\r"}, false, " \n" + eighty + "\n\n\n"},
       {"79 and a CR do not wrap", {letters(79) + "\r"}, false, letters(79) + "\n\n"},
-      {"wrap carries across blocks", {letters(50), " " + letters(40) + "\r"}, false,
+      {"wrap carries across blocks",
+       {letters(50), " " + letters(40) + "\r"},
+       false,
        letters(50) + " \n" + letters(40) + "\n\n"},
-      {"a long run wraps every 80", {letters(170)}, false,
+      {"a long run wraps every 80",
+       {letters(170)},
+       false,
        letters(170).substr(0, 80) + "\n" + letters(170).substr(80, 80) + "\n" + letters(170).substr(160) + "\n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(body_of(c.blocks, c.include_kludges), c.lines) << c.name;
@@ -148,9 +161,8 @@ TEST_F(MessageWriterTest, TheHeaderBlockNamesTheMessage) {
            "   Date : 03-15-94 20:03\n" + "   From : Lee Placeholder\n" + "     To : Harbour Lights Sysop\n" +
            "Subject : Re: Welcome\n" + replies + single_line;
   };
-  std::string expected = block("1", "1", "Replies : -> #15\n") + "\n" +
-                         block("2", "2", "Replies : #12 <--> #15\n") + "Thanks!\n\n" +
-                         block("3", "3", "Replies : #7 <-\n") + "\n" + block("4", "4", "") + "\n";
+  std::string expected = block("1", "1", "Replies : -> #15\n") + "\n" + block("2", "2", "Replies : #12 <--> #15\n") +
+                         "Thanks!\n\n" + block("3", "3", "Replies : #7 <-\n") + "\n" + block("4", "4", "") + "\n";
   EXPECT_EQ(read_file(path), crlf(expected));
 }
 
@@ -170,9 +182,9 @@ TEST_F(MessageWriterTest, FieldsEndAtTheirCountOrTheirFirstNul) {
   OutFile* out = out_create(path.c_str());
   ASSERT_EQ(write_first_message(out), 0);
   ASSERT_EQ(out_close(out), 0);
-  EXPECT_EQ(read_file(path), crlf(double_line + "Message : #1 - Gen (1 of 1) \n   Date : 03-14-94 09:12\n" +
-                                  "   From : Pat\n     To : \nSubject : " + std::string(72, 's') + "\n" +
-                                  single_line + "\n"));
+  EXPECT_EQ(read_file(path),
+            crlf(double_line + "Message : #1 - Gen (1 of 1) \n   Date : 03-14-94 09:12\n" +
+                 "   From : Pat\n     To : \nSubject : " + std::string(72, 's') + "\n" + single_line + "\n"));
 }
 
 TEST_F(MessageWriterTest, AShortTextBlockEndsTheMessageWhereItWas) {

@@ -43,21 +43,21 @@ struct BoardListCase {
 TEST_F(OptionsTest, BoardListsSelectBoardsOneToTwoHundred) {
   const BoardListCase cases[] = {
       {"1;2;300;*", all_boards()},
-      {"5*", {5}},        // the star is only the separator after the number
-      {"3,,7", {3, 7}},   // a doubled separator is passed one character at a time
-      {"010", {8}},       // octal
-      {"0x0A", {10}},     // hexadecimal
+      {"5*", {5}},       // the star is only the separator after the number
+      {"3,,7", {3, 7}},  // a doubled separator is passed one character at a time
+      {"010", {8}},      // octal
+      {"0x0A", {10}},    // hexadecimal
       {"0X1f", {31}},
-      {"08", {}},         // the octal reading ends before the 8, at 0
-      {"65537", {1}},     // low 16 bits
+      {"08", {}},      // the octal reading ends before the 8, at 0
+      {"65537", {1}},  // low 16 bits
       {"-65535", {1}},
-      {"7", {7}},         // ends at the end of the value
+      {"7", {7}},  // ends at the end of the value
       {"200;201;0;-1", {200}},
-      {" 12", {12}},      // leading blanks
+      {" 12", {12}},  // leading blanks
       {"1 2\t3", {1, 2, 3}},
-      {"abc12", {12}},    // no number: one character on
+      {"abc12", {12}},  // no number: one character on
       {"0x", {}},
-      {"0b101", {101}},   // no binary: 0, the b as separator, then 101
+      {"0b101", {101}},  // no binary: 0, the b as separator, then 101
       {"0B11", {11}},
       {"", {}},
       {";;", {}},
@@ -86,10 +86,9 @@ TEST_F(OptionsTest, DecimalNumbersKeepTheirLowSixteenBits) {
     const char* text;
     int16_t value;
   } cases[] = {
-      {"0", 0},          {"abc", 0},       {"", 0},          {"-", 0},      {"70000", 4464},
-      {"  -5", -5},      {"+12x", 12},     {"32767", 32767}, {"32768", -32768},
-      {"65535", -1},     {"-99999", 31073}, {"0x10", 0},      {"010", 10},   {"\t 42", 42},
-      {"123456789012345678901234567890", 2770},
+      {"0", 0},          {"abc", 0},   {"", 0},          {"-", 0},          {"70000", 4464},
+      {"  -5", -5},      {"+12x", 12}, {"32767", 32767}, {"32768", -32768}, {"65535", -1},
+      {"-99999", 31073}, {"0x10", 0},  {"010", 10},      {"\t 42", 42},     {"123456789012345678901234567890", 2770},
   };
   for (const auto& c : cases) EXPECT_EQ(read_decimal16(c.text), c.value) << "\"" << c.text << "\"";
 }
@@ -102,36 +101,21 @@ TEST_F(OptionsTest, OptionPrefixesDecideInTableOrder) {
   };
   using P = PendingOption;
   const Case cases[] = {
-      {"-B", P::boards, false, false, false},
-      {"-boards", P::boards, false, false, false},
-      {"-B5", P::boards, false, false, false},
-      {"-FI", P::first, false, false, false},
-      {"-first", P::first, false, false, false},
-      {"-Fix", P::first, false, false, false},
-      {"-FR", P::from, false, false, false},
-      {"-from", P::from, false, false, false},
-      {"-F", P::out, false, false, false},
-      {"-K", P::out, true, false, false},
-      {"-kludge", P::out, true, false, false},
-      {"-L", P::last, false, false, false},
-      {"-last", P::last, false, false, false},
-      {"-M", P::out, false, true, false},
-      {"-multiple", P::out, false, true, false},
-      {"-O", P::out, false, false, false},
-      {"-OUTPUT", P::out, false, false, false},
-      {"-S", P::subject, false, false, false},
-      {"-sub", P::subject, false, false, false},
-      {"-TH", P::out, false, false, true},
-      {"-threads", P::out, false, false, true},
-      {"-TO", P::to, false, false, false},
-      {"-to", P::to, false, false, false},
-      {"-T", P::out, false, false, false},
-      {"-U", P::user, false, false, false},
-      {"-user", P::user, false, false, false},
-      {"-", P::out, false, false, false},
-      {"-X", P::out, false, false, false},
-      {"--B", P::out, false, false, false},
-      {"-\x82", P::out, false, false, false},
+      {"-B", P::boards, false, false, false},    {"-boards", P::boards, false, false, false},
+      {"-B5", P::boards, false, false, false},   {"-FI", P::first, false, false, false},
+      {"-first", P::first, false, false, false}, {"-Fix", P::first, false, false, false},
+      {"-FR", P::from, false, false, false},     {"-from", P::from, false, false, false},
+      {"-F", P::out, false, false, false},       {"-K", P::out, true, false, false},
+      {"-kludge", P::out, true, false, false},   {"-L", P::last, false, false, false},
+      {"-last", P::last, false, false, false},   {"-M", P::out, false, true, false},
+      {"-multiple", P::out, false, true, false}, {"-O", P::out, false, false, false},
+      {"-OUTPUT", P::out, false, false, false},  {"-S", P::subject, false, false, false},
+      {"-sub", P::subject, false, false, false}, {"-TH", P::out, false, false, true},
+      {"-threads", P::out, false, false, true},  {"-TO", P::to, false, false, false},
+      {"-to", P::to, false, false, false},       {"-T", P::out, false, false, false},
+      {"-U", P::user, false, false, false},      {"-user", P::user, false, false, false},
+      {"-", P::out, false, false, false},        {"-X", P::out, false, false, false},
+      {"--B", P::out, false, false, false},      {"-\x82", P::out, false, false, false},
   };
   for (const auto& c : cases) {
     ExportCriteria fresh{};
@@ -143,8 +127,8 @@ TEST_F(OptionsTest, OptionPrefixesDecideInTableOrder) {
 }
 
 TEST_F(OptionsTest, ValuesGoToTheOptionWaitingForThem) {
-  ASSERT_EQ(parse({"-O", "-K", "result.txt", "-FROM", "john.smith", "-to", "Sysop", "-S", "re: hi",
-                   "-USER", "pat", "-FIRST", "12", "-LAST", "70000", "-M", "-TH"}),
+  ASSERT_EQ(parse({"-O", "-K", "result.txt", "-FROM", "john.smith", "-to", "Sysop", "-S", "re: hi", "-USER", "pat",
+                   "-FIRST", "12", "-LAST", "70000", "-M", "-TH"}),
             0);
   EXPECT_EQ(criteria.output_name, "result.txt") << "a host name keeps its spelling";
   EXPECT_TRUE(criteria.include_kludges);

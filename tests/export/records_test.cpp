@@ -26,7 +26,9 @@ class RecordsTest : public test::FreshExportTest {
   test::TestBase base;
 };
 
-std::string text_of(int count, const char* chars) { return std::string(chars, static_cast<std::size_t>(field_length(count, chars))); }
+std::string text_of(int count, const char* chars) {
+  return std::string(chars, static_cast<std::size_t>(field_length(count, chars)));
+}
 
 TEST_F(RecordsTest, HeadersDecodeLittleEndianAtTheirFixedOffsets) {
   uint8_t bytes[msg_header_bytes] = {};
@@ -98,15 +100,17 @@ TEST_F(RecordsTest, TheEncodersLayWhatTheHandLays) {
 
   uint8_t board[board_record_bytes] = {};
   encode_board_record({"Files"}, board);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(board), 7), std::string("\x05" "Files\0", 7));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(board), 7), std::string("\x05"
+                                                                        "Files\0",
+                                                                        7));
 }
 
 TEST_F(RecordsTest, CountsAboveCapacityAreCutAndNulEndsAText) {
   uint8_t bytes[msg_header_bytes];
   std::memset(bytes, 'x', sizeof bytes);
-  bytes[27] = 200;   // time, capacity 5
-  bytes[33] = 0;     // date: a count of 0 is empty
-  bytes[42] = 10;    // to: NUL as its fourth character
+  bytes[27] = 200;  // time, capacity 5
+  bytes[33] = 0;    // date: a count of 0 is empty
+  bytes[42] = 10;   // to: NUL as its fourth character
   bytes[46] = 0;
   bytes[78] = 36;    // from, capacity 35
   bytes[114] = 255;  // subject, capacity 72; the record ends right after it

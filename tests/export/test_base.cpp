@@ -37,8 +37,8 @@ std::vector<std::string> body(std::initializer_list<const char*> lines) {
 }
 
 void TestBase::name_board(int board, const std::string& name) {
-  encode_board_record({name}, record_at(&board_bytes, static_cast<std::size_t>(board - 1) * board_record_bytes,
-                                        board_record_bytes));
+  encode_board_record(
+      {name}, record_at(&board_bytes, static_cast<std::size_t>(board - 1) * board_record_bytes, board_record_bytes));
 }
 
 void TestBase::add_index(int number, int board) {
@@ -60,7 +60,8 @@ void TestBase::add_message(const TestMessage& m) {
   fields.to_name = {m.to};
   fields.from_name = {m.from};
   fields.subject = {m.subject};
-  uint8_t* record = record_at(&header_bytes, static_cast<std::size_t>(m.number - 1) * msg_header_bytes, msg_header_bytes);
+  uint8_t* record =
+      record_at(&header_bytes, static_cast<std::size_t>(m.number - 1) * msg_header_bytes, msg_header_bytes);
   std::memset(record, 0, msg_header_bytes);
   encode_header(fields, record);
   for (const std::string& block : m.blocks) {

@@ -67,14 +67,14 @@ TEST_F(DosFileHintsTest, AnExpectationChangesNoByteAndNoOutcome) {
     std::size_t expect;
     std::vector<std::size_t> reads;
   } cases[] = {
-      {512, 768, {256, 256, 256}},            // exactly what was announced
-      {512, 256, {256, 256, 256, 256}},       // more than announced
-      {512, 5000, {256, 256, 256}},           // less, and more than a buffer
-      {5632, 768, {256, 256, 256}},           // the file ends inside the announced blocks
-      {5900, 256, {256, 256}},                // a short last block
-      {0, 20, {256}},                         // inside what is buffered already
-      {8000, 512, {256, 256}},                // past the end
-      {1000, 3000, {1000, 2500, 100}},        // reads larger than the buffer
+      {512, 768, {256, 256, 256}},       // exactly what was announced
+      {512, 256, {256, 256, 256, 256}},  // more than announced
+      {512, 5000, {256, 256, 256}},      // less, and more than a buffer
+      {5632, 768, {256, 256, 256}},      // the file ends inside the announced blocks
+      {5900, 256, {256, 256}},           // a short last block
+      {0, 20, {256}},                    // inside what is buffered already
+      {8000, 512, {256, 256}},           // past the end
+      {1000, 3000, {1000, 2500, 100}},   // reads larger than the buffer
   };
   for (std::size_t buffer : {std::size_t{2048}, std::size_t{256}, std::size_t{100}}) {
     for (const auto& c : cases) {

@@ -99,12 +99,12 @@ TEST_F(DosPathTest, OfSeveralSpellingsReadingTakesTheFirstInByteOrderAndWritingN
 // A listing made once for many names gives what the lookup of each one gives.
 TEST_F(DosPathTest, AListedDirectoryResolvesNamesAsTheirOwnLookupDoes) {
   make_dir(dir / "out");
-  for (const char* name : {"ALL001.TXT", "all002.txt", "All003.txt", "aLL003.txt", "all004.txt", "ALL004.TXT",
-                           "other.txt"}) {
+  for (const char* name :
+       {"ALL001.TXT", "all002.txt", "All003.txt", "aLL003.txt", "all004.txt", "ALL004.TXT", "other.txt"}) {
     write_file(dir / ("out/" + std::string(name)), "x");
   }
-  const char* names[] = {"OUT\\ALL001.TXT", "out\\all002.txt", "out\\ALL003.TXT", "out\\all004.txt",
-                         "OUT\\ALL005.TXT", "out\\all001.txt"};
+  const char* names[] = {"OUT\\ALL001.TXT", "out\\all002.txt", "out\\ALL003.TXT",
+                         "out\\all004.txt", "OUT\\ALL005.TXT", "out\\all001.txt"};
   NameListing listing;
   for (const char* name : names) want_name(&listing, name);
   for (const char* name : names) {
@@ -181,7 +181,7 @@ TEST(DosNames, EachNameOfAPathIsCodePage437WhereTheCodePageHoldsIt) {
       {"été\\x.txt", "\x82t\x82\\x.txt", "\x82t\x82\\x.txt"},
       {"€/été.txt", "€/\x82t\x82.txt", "?/\x82t\x82.txt"},
       {"C:\\été\\€uro-é", "C:\\\x82t\x82\\€uro-é", "C:\\\x82t\x82\\?uro-\x82"},
-      {"café €", "café €", "caf\x82 ?"},  // one name: a pattern, say, keeps its bytes
+      {"café €", "café €", "caf\x82 ?"},              // one name: a pattern, say, keeps its bytes
       {"M\x81ller/€", "M\x81ller/€", "M\x81ller/?"},  // not UTF-8: the bytes as given
   };
   for (const Case& c : cases) {

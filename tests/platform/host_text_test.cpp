@@ -26,12 +26,12 @@ TEST(HostText, Utf8BecomesCodePage437OnlyWhenAllOfItFits) {
       {"plain", 0, "plain"},
       {"Müller ½ ═", 0, "M\x81ller \xAB \xCD"},
       {"", 0, ""},
-      {"Café €", -1, "Café €"},           // € is not in the code page: the bytes stay
-      {"😀", -1, "😀"},                     // four bytes, outside too
-      {"M\x81ller", -2, "M\x81ller"},     // code page 437 bytes already
-      {"\xC0\xAF", -2, "\xC0\xAF"},       // an overlong "/"
-      {"\xED\xA0\x80", -2, "\xED\xA0\x80"},  // a surrogate
-      {"caf\xC3", -2, "caf\xC3"},         // cut short
+      {"Café €", -1, "Café €"},                      // € is not in the code page: the bytes stay
+      {"😀", -1, "😀"},                                // four bytes, outside too
+      {"M\x81ller", -2, "M\x81ller"},                // code page 437 bytes already
+      {"\xC0\xAF", -2, "\xC0\xAF"},                  // an overlong "/"
+      {"\xED\xA0\x80", -2, "\xED\xA0\x80"},          // a surrogate
+      {"caf\xC3", -2, "caf\xC3"},                    // cut short
       {"\xF4\x90\x80\x80", -2, "\xF4\x90\x80\x80"},  // past U+10FFFF
   };
   for (const Case& c : cases) {
@@ -53,7 +53,9 @@ TEST(HostText, HostTextQuotedForALineNeverHoldsAControlCharacter) {
     const char* shown;
   } cases[] = {
       {"/srv/café/€", "/srv/café/€"},
-      {"a\x1b]0;owned\x07" "b\x7f", "a\\x1b]0;owned\\x07b\\x7f"},
+      {"a\x1b]0;owned\x07"
+       "b\x7f",
+       "a\\x1b]0;owned\\x07b\\x7f"},
       {"csi \xC2\x9B 31m", "csi \\xc2\\x9b 31m"},  // a C1 control in UTF-8
       {"caf\xE9 \x9B", "caf\\xe9 \\x9b"},          // bytes that are not UTF-8
       {"a\\x1b", "a\\\\x1b"},                      // a backslash cannot pose as a quoted byte

@@ -57,13 +57,19 @@ TEST(StandardStreamNames, OnlyThreeSpellingsOfEachStreamCount) {
     const char* path;
     StandardStream stream;
   } cases[] = {
-      {"/dev/stdout", StandardStream::output},     {"/dev/fd/1", StandardStream::output},
-      {"/proc/self/fd/1", StandardStream::output}, {"/dev/stderr", StandardStream::error},
-      {"/dev/fd/2", StandardStream::error},        {"/proc/self/fd/2", StandardStream::error},
+      {"/dev/stdout", StandardStream::output},
+      {"/dev/fd/1", StandardStream::output},
+      {"/proc/self/fd/1", StandardStream::output},
+      {"/dev/stderr", StandardStream::error},
+      {"/dev/fd/2", StandardStream::error},
+      {"/proc/self/fd/2", StandardStream::error},
       // Other ways to the same files are ordinary output names.
-      {"/dev/./stdout", StandardStream::none},     {"/dev/fd/10", StandardStream::none},
-      {"/proc/self/fd/1/", StandardStream::none},  {"dev/stdout", StandardStream::none},
-      {"/dev/stdin", StandardStream::none},        {"/dev/fd/0", StandardStream::none},
+      {"/dev/./stdout", StandardStream::none},
+      {"/dev/fd/10", StandardStream::none},
+      {"/proc/self/fd/1/", StandardStream::none},
+      {"dev/stdout", StandardStream::none},
+      {"/dev/stdin", StandardStream::none},
+      {"/dev/fd/0", StandardStream::none},
   };
   for (const Case& c : cases) EXPECT_EQ(standard_stream_named(c.path), c.stream) << c.path;
 }

@@ -66,12 +66,9 @@ TEST_F(ProgramTest, EveryOutcomePutsTheDosScreenBackAndClosesTheFiles) {
     const char* cv;
     int status;
   } cases[] = {
-      {{}, "/nowhere", 0},
-      {{"HELP"}, good.c_str(), 2},
-      {{"HELP"}, broken.c_str(), 1},
-      {{"EXPORT", "-B", "1", "-OUT", "X"}, broken.c_str(), 1},
-      {{"ex"}, good.c_str(), 2},
-      {{"Export", "-B", "*", "-OUT", output.c_str()}, good.c_str(), 0},
+      {{}, "/nowhere", 0},           {{"HELP"}, good.c_str(), 2},
+      {{"HELP"}, broken.c_str(), 1}, {{"EXPORT", "-B", "1", "-OUT", "X"}, broken.c_str(), 1},
+      {{"ex"}, good.c_str(), 2},     {{"Export", "-B", "*", "-OUT", output.c_str()}, good.c_str(), 0},
   };
   for (const Case& c : cases) {
     headless_reset();

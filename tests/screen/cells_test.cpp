@@ -98,7 +98,9 @@ TEST_F(CellsTest, APageNearTheEndOfVideoMemoryIsCutThere) {
 TEST_F(CellsTest, PutCharsKeepsTheAttributes) {
   fill_run(1, 5, 8, 10, 0xB1);
   put_chars(3, 5, "abc");
-  EXPECT_EQ(row_text(5, 1, 6), "\xB1\xB1" "abc\xB1");
+  EXPECT_EQ(row_text(5, 1, 6),
+            "\xB1\xB1"
+            "abc\xB1");
   for (int c = 1; c <= 10; ++c) EXPECT_EQ(attr_at(c, 5), 8);
 }
 

@@ -161,11 +161,9 @@ TEST_F(PromptBoxTest, OnlyAcceptedKeysCloseIt) {
     std::size_t left_over;
   };
   const Case cases[] = {
-      {"YN", "yY", 'Y', 0},
-      {"YN", "ynxN", 'N', 0},
-      {"YN", "Nq", 'N', 1},        // the key after the accepted one stays waiting
-      {"Yy", "y", 'y', 0},
-      {"\x1B", "a\x1B", 27, 0},
+      {"YN", "yY", 'Y', 0}, {"YN", "ynxN", 'N', 0},
+      {"YN", "Nq", 'N', 1},  // the key after the accepted one stays waiting
+      {"Yy", "y", 'y', 0},  {"\x1B", "a\x1B", 27, 0},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -49,7 +49,7 @@ TEST_F(WindowOutputTest, CheckPointAtEachEdge) {
   struct Case {
     int column, row, result;
   };
-  const Case cases[] = {{1, 1, 0},  {18, 6, 0},  {18, 1, 0},  {1, 6, 0},   {0, 1, -1},
+  const Case cases[] = {{1, 1, 0},   {18, 6, 0}, {18, 1, 0}, {1, 6, 0},   {0, 1, -1},
                         {19, 1, -1}, {1, 0, -1}, {1, 7, -1}, {-1, 3, -1}, {3, -200, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(window_check_point(&w, c.column, c.row), c.result) << c.column << "," << c.row;
@@ -71,11 +71,11 @@ TEST_F(WindowOutputTest, TextIsCutAtTheInteriorEdge) {
   };
   const Case cases[] = {
       {1, "HELLO", 12, "HELLO"},
-      {1, "ABCDEFGHIJKLMNOPQR", 12, "ABCDEFGHIJKLMNOPQR"},     // exactly the interior
+      {1, "ABCDEFGHIJKLMNOPQR", 12, "ABCDEFGHIJKLMNOPQR"},   // exactly the interior
       {1, "ABCDEFGHIJKLMNOPQRS", 12, "ABCDEFGHIJKLMNOPQR"},  // one too many
       {1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 12, "ABCDEFGHIJKLMNOPQR"},
       {5, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 16, "ABCDEFGHIJKLMN"},
-      {18, "XYZ", 29, "X"},                                    // only the first character
+      {18, "XYZ", 29, "X"},  // only the first character
   };
   for (const Case& c : cases) {
     SetUp();
@@ -295,11 +295,15 @@ TEST_F(WindowOutputTest, WindowsFromTheWindowLayer) {
   ASSERT_EQ(open_window(&titled, 6, 8, 70, 10, style), 0);
   ASSERT_EQ(place_title(titled, "Title"), 0);
   window_put_text(titled, 1, 1, 0x1E, "first");
-  EXPECT_EQ(row_text(11, 6, 7), "\xBA" "first ");
+  EXPECT_EQ(row_text(11, 6, 7),
+            "\xBA"
+            "first ");
   EXPECT_EQ(window_check_point(titled, 1, 6), 0);
   EXPECT_EQ(window_check_point(titled, 1, 7), -1);
   EXPECT_EQ(window_scroll(titled, 1, 1, 68, 6, 0x17, scroll_down, 1), 0);
-  EXPECT_EQ(row_text(12, 6, 7), "\xBA" "first ");
+  EXPECT_EQ(row_text(12, 6, 7),
+            "\xBA"
+            "first ");
   EXPECT_EQ(row_text(11, 6, 7), "\xBA      ");
   EXPECT_EQ(row_text(10, 6, 2), "\xCC\xCD");  // the separator stays
   close_window(&titled);

@@ -114,10 +114,14 @@ TEST_F(WindowTest, OpenWindowRefusesCornersOffTheScreenAndWindowsPastTheEdge) {
     int left, top, width, height, code;
   };
   const Case cases[] = {
-      {0, 5, 10, 5, win_corner_off_screen},  {81, 5, 1, 1, win_corner_off_screen},
-      {5, 0, 10, 5, win_corner_off_screen},  {5, 26, 1, 1, win_corner_off_screen},
-      {75, 5, 7, 3, win_past_edge},          {5, 20, 10, 7, win_past_edge},
-      {5, 5, 0, 3, win_past_edge},           {5, 5, 3, -2, win_past_edge},
+      {0, 5, 10, 5, win_corner_off_screen},
+      {81, 5, 1, 1, win_corner_off_screen},
+      {5, 0, 10, 5, win_corner_off_screen},
+      {5, 26, 1, 1, win_corner_off_screen},
+      {75, 5, 7, 3, win_past_edge},
+      {5, 20, 10, 7, win_past_edge},
+      {5, 5, 0, 3, win_past_edge},
+      {5, 5, 3, -2, win_past_edge},
       {75, 20, 6, 6, 0},  // reaches the last column and row exactly
   };
   fill_pattern();

@@ -35,8 +35,7 @@ TEST_F(CloseOrderTest, InfoIndexHeaderTextThenTheBoardFile) {
   test::ScopedEnv cv("CV", (dir / "bbs").c_str());
   ASSERT_EQ(load_configuration(), 0);
   const MessageBaseFiles& f = message_base();
-  std::vector<int> expected = {f.info_file->fd, f.index_file->fd, f.header_file->fd, f.text_file->fd,
-                               f.board_file->fd};
+  std::vector<int> expected = {f.info_file->fd, f.index_file->fd, f.header_file->fd, f.text_file->fd, f.board_file->fd};
   closed.clear();
   noting = true;
   close_message_base();

@@ -15,24 +15,32 @@ TEST(FailureReportTest, EachFailureNamesItsPathsAndItsReason) {
     const char* action;  // nullptr: a short or unreadable file of the base
     std::string line;
   } cases[] = {
-      {{"C:\\BBS\\MSGTXT.BBS", "/srv/bbs/MSGTXT.BBS", ENOENT, nullptr}, "cannot open",
+      {{"C:\\BBS\\MSGTXT.BBS", "/srv/bbs/MSGTXT.BBS", ENOENT, nullptr},
+       "cannot open",
        "cannot open C:\\BBS\\MSGTXT.BBS (/srv/bbs/MSGTXT.BBS): No such file or directory"},
       // The host path only where it says more than the DOS path.
-      {{"out/all.txt", "out/all.txt", EACCES, nullptr}, "cannot create the output file",
+      {{"out/all.txt", "out/all.txt", EACCES, nullptr},
+       "cannot create the output file",
        "cannot create the output file out/all.txt: Permission denied"},
-      {{"c:\\BBS\\CONFIG.CV", "", 0, nullptr}, "cannot open",
+      {{"c:\\BBS\\CONFIG.CV", "", 0, nullptr},
+       "cannot open",
        "cannot open c:\\BBS\\CONFIG.CV: drive C: is not mapped (set CVX_DRIVE_C to its directory)"},
-      {{"report.txt", "", 0, "several names differ from it only in case"}, "cannot create the output file",
+      {{"report.txt", "", 0, "several names differ from it only in case"},
+       "cannot create the output file",
        "cannot create the output file report.txt: several names differ from it only in case"},
-      {{"MSGHDR.BBS", "/srv/bbs/msghdr.bbs", 0, "it is a file of the message base"}, "cannot create the output file",
+      {{"MSGHDR.BBS", "/srv/bbs/msghdr.bbs", 0, "it is a file of the message base"},
+       "cannot create the output file",
        "cannot create the output file MSGHDR.BBS (/srv/bbs/msghdr.bbs): it is a file of the message base"},
       // Code page 437 in the DOS path reaches standard error as its characters.
-      {{"caf\x82.txt", "caf\xC3\xA9.txt", ENOSPC, nullptr}, "cannot write the output file",
+      {{"caf\x82.txt", "caf\xC3\xA9.txt", ENOSPC, nullptr},
+       "cannot write the output file",
        "cannot write the output file caf\xC3\xA9.txt: No space left on device"},
       // A file of the base: a read that failed is one, else the file ends early.
-      {{"C:\\BBS\\MSGIDX.BBS", "/srv/bbs/MSGIDX.BBS", EIO, nullptr}, nullptr,
+      {{"C:\\BBS\\MSGIDX.BBS", "/srv/bbs/MSGIDX.BBS", EIO, nullptr},
+       nullptr,
        "cannot read C:\\BBS\\MSGIDX.BBS (/srv/bbs/MSGIDX.BBS): Input/output error"},
-      {{"C:\\BBS\\MSGIDX.BBS", "/srv/bbs/MSGIDX.BBS", 0, nullptr}, nullptr,
+      {{"C:\\BBS\\MSGIDX.BBS", "/srv/bbs/MSGIDX.BBS", 0, nullptr},
+       nullptr,
        "C:\\BBS\\MSGIDX.BBS (/srv/bbs/MSGIDX.BBS) ends before the records it should hold: the message base is damaged"},
   };
   for (const Case& c : cases) {

@@ -35,8 +35,8 @@ std::string file_error(const std::string& path) { return "FILE ERROR\n\nUnable T
 
 int open_count() {
   const MessageBaseFiles& f = message_base();
-  return (f.board_file != nullptr) + (f.info_file != nullptr) + (f.index_file != nullptr) +
-         (f.header_file != nullptr) + (f.text_file != nullptr);
+  return (f.board_file != nullptr) + (f.info_file != nullptr) + (f.index_file != nullptr) + (f.header_file != nullptr) +
+         (f.text_file != nullptr);
 }
 
 // Each case runs in its own scratch directory, which is also the current directory.

@@ -245,19 +245,33 @@ TEST_F(MessageBoxTest, EachBoxTellsTheOperatorWhatKindItIs) {
     std::string error_line;
   };
   const Case cases[] = {
-      {"error", [](const std::string&) { show_error_box("Unable To Read Configuration", "what failed"); }, "",
-       OperatorTextKind::error, {"ERROR", "", "Unable To Read Configuration"}, "what failed"},
-      {"file error", [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
-       "C:\\BBS\\CONFIG.CV", OperatorTextKind::error,
-       {"FILE ERROR", "", "Unable To Open File", "", "C:\\BBS\\CONFIG.CV"}, "cannot open C:\\BBS\\CONFIG.CV"},
-      {"file error too wide to draw", [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
-       long_path, OperatorTextKind::error, {"FILE ERROR", "", "Unable To Open File", "", long_path},
+      {"error",
+       [](const std::string&) { show_error_box("Unable To Read Configuration", "what failed"); },
+       "",
+       OperatorTextKind::error,
+       {"ERROR", "", "Unable To Read Configuration"},
+       "what failed"},
+      {"file error",
+       [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
+       "C:\\BBS\\CONFIG.CV",
+       OperatorTextKind::error,
+       {"FILE ERROR", "", "Unable To Open File", "", "C:\\BBS\\CONFIG.CV"},
+       "cannot open C:\\BBS\\CONFIG.CV"},
+      {"file error too wide to draw",
+       [](const std::string& path) { show_file_error_box(path, "cannot open " + path); },
+       long_path,
+       OperatorTextKind::error,
+       {"FILE ERROR", "", "Unable To Open File", "", long_path},
        "cannot open " + long_path},
       {"help", [](const std::string&) { show_help_box(general_help_count, general_help_lines); }, "",
        OperatorTextKind::help, std::vector<std::string>(general_help_lines, general_help_lines + general_help_count),
        "-"},
-      {"notice", [](const std::string&) { show_message_box(1, 15, 3, success_lines, 0, OperatorTextKind::notice); },
-       "", OperatorTextKind::notice, {"", "Message Export Successful.  Exiting...", ""}, "-"},
+      {"notice",
+       [](const std::string&) { show_message_box(1, 15, 3, success_lines, 0, OperatorTextKind::notice); },
+       "",
+       OperatorTextKind::notice,
+       {"", "Message Export Successful.  Exiting...", ""},
+       "-"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -284,15 +298,48 @@ TEST_F(MessageBoxTest, AlignField) {
   };
   const Case cases[] = {
       {10, "ignored", 0, "          ", 0},
-      {10, "abc", 1, "abc#######" "##", 0},
-      {10, "abcdefghijklmnop", 1, "abcdefghij" "##", 0},  // exactly w, the rest untouched
-      {10, "abc", 2, "#######abc" "##", 0},
-      {10, "a\x82" "c", 2, "#########a" "##", 0},        // counting stops at code 128 and up
-      {10, "abcdefghijklmnop", 2, "ghijklmnop" "##", 0},
-      {10, "abcd", 3, "###abcd###" "##", 0},
-      {10, "ABCDEFGHIJKLMNOPQRST", 3, "IJKLMNOPQR" "##", 0},  // characters 9 to 18
-      {10, "abc\xB0" "def", 3, "###abc####" "##", 0},
-      {9, "abc", 3, "##abc####" "###", 0},
+      {10, "abc", 1,
+       "abc#######"
+       "##",
+       0},
+      {10, "abcdefghijklmnop", 1,
+       "abcdefghij"
+       "##",
+       0},  // exactly w, the rest untouched
+      {10, "abc", 2,
+       "#######abc"
+       "##",
+       0},
+      {10,
+       "a\x82"
+       "c",
+       2,
+       "#########a"
+       "##",
+       0},  // counting stops at code 128 and up
+      {10, "abcdefghijklmnop", 2,
+       "ghijklmnop"
+       "##",
+       0},
+      {10, "abcd", 3,
+       "###abcd###"
+       "##",
+       0},
+      {10, "ABCDEFGHIJKLMNOPQRST", 3,
+       "IJKLMNOPQR"
+       "##",
+       0},  // characters 9 to 18
+      {10,
+       "abc\xB0"
+       "def",
+       3,
+       "###abc####"
+       "##",
+       0},
+      {9, "abc", 3,
+       "##abc####"
+       "###",
+       0},
       {1, "x", 3, "############", 0},  // would fall on position 0
       {10, "abc", 4, "############", -1},
       {10, "abc", -1, "############", -1},

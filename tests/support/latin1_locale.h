@@ -17,10 +17,10 @@ const std::string& latin1_locale_path();
 
 // In a test that needs the locale: ends the test where it cannot be built, as a
 // failure on CI (which installs what localedef needs) and skipped elsewhere.
-#define CVX_NEED_LATIN1_LOCALE()                                                     \
-  do {                                                                               \
-    if (cvx::test::latin1_locale_path().empty()) {                                   \
+#define CVX_NEED_LATIN1_LOCALE()                                                                      \
+  do {                                                                                                \
+    if (cvx::test::latin1_locale_path().empty()) {                                                    \
       if (std::getenv("CI")) FAIL() << "no ISO 8859-1 locale: localedef or the charmaps are missing"; \
-      GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";            \
-    }                                                                                \
+      GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";                             \
+    }                                                                                                 \
   } while (0)

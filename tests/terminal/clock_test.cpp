@@ -15,13 +15,13 @@ TEST(TerminalClock, CountsTicksAndPhaseFromMidnight) {
     uint64_t days;
   } cases[] = {
       {0, 0, 0, 0},
-      {0, second, 18, 0},                       // 1,193,182 clocks: 18 ticks and a bit
+      {0, second, 18, 0},  // 1,193,182 clocks: 18 ticks and a bit
       {0, 10 * second, 182, 0},
-      {12 * 3600 * second, 0, 786521, 0},       // noon
+      {12 * 3600 * second, 0, 786521, 0},  // noon
       {86399 * second, 0, 1573024, 0},
-      {86399 * second, second, 2, 1},           // past the last tick of the day
+      {86399 * second, second, 2, 1},  // past the last tick of the day
       {86399 * second, 2 * second, 20, 1},
-      {0, 3 * 86400 * second, 8, 3},            // the BIOS day is a little short of 86400 s
+      {0, 3 * 86400 * second, 8, 3},  // the BIOS day is a little short of 86400 s
   };
   for (const auto& c : cases) {
     TerminalClock clock = start_terminal_clock(c.since_midnight, 5 * second);

@@ -46,8 +46,8 @@ std::vector<Box> program_boxes() {
       {"EXPORT help", all(export_help_lines, export_help_count)},
       {"success", all(export_success_lines, export_success_count)},
   };
-  for (const char* text : {no_output_name_text, msginfo_read_text, create_output_text, msgidx_end_text,
-                           msghdr_end_text, msgtxt_end_text, write_output_text}) {
+  for (const char* text : {no_output_name_text, msginfo_read_text, create_output_text, msgidx_end_text, msghdr_end_text,
+                           msgtxt_end_text, write_output_text}) {
     boxes.push_back({text, {"ERROR", "", text}});
   }
   boxes.push_back({"file error", {"FILE ERROR", "", "Unable To Open File", "C:\\BBS\\MSGBASE\\MSGHDR.BBS"}});

@@ -22,16 +22,15 @@ struct ColourCase {
 
 TEST(TerminalLook, ColourAttributes) {
   const ColourCase cases[] = {
-      {0x07, 16, 7, 0, false},   // light grey on black
-      {0x01, 16, 4, 0, false},   // frames: blue
-      {0x08, 16, 8, 0, false},   // shadow: dark grey
-      {0x0F, 16, 15, 0, false},  // white
-      {0x1F, 16, 15, 4, false},  // white on blue
-      {0x4E, 16, 11, 1, false},  // yellow on red
-      {0x9F, 16, 15, 12, false}, // bit 7: bright blue background
-      {0x0F, 8, 7, 0, true},     // eight colours: bright as bold
-      {0x08, 8, 0, 0, true},
-      {0x9F, 8, 7, 4, true},     // and bit 7 cannot be shown
+      {0x07, 16, 7, 0, false},                           // light grey on black
+      {0x01, 16, 4, 0, false},                           // frames: blue
+      {0x08, 16, 8, 0, false},                           // shadow: dark grey
+      {0x0F, 16, 15, 0, false},                          // white
+      {0x1F, 16, 15, 4, false},                          // white on blue
+      {0x4E, 16, 11, 1, false},                          // yellow on red
+      {0x9F, 16, 15, 12, false},                         // bit 7: bright blue background
+      {0x0F, 8, 7, 0, true},                             // eight colours: bright as bold
+      {0x08, 8, 0, 0, true},     {0x9F, 8, 7, 4, true},  // and bit 7 cannot be shown
       {0x1F, 256, 15, 4, false},
   };
   for (const ColourCase& c : cases) {

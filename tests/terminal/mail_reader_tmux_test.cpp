@@ -92,7 +92,7 @@ TEST(MailReaderInTmux, AReplyIsDrawnUnderItsParentWhenSortedByThread) {
   // Row 1 is neomutt's help line; then the index, thread by thread.
   EXPECT_NE(screen_row(screen, 2).find("Modem question"), std::string::npos) << screen;
   EXPECT_NE(screen_row(screen, 3).find("Robin Placehold"), std::string::npos) << screen;  // as wide as its column
-  EXPECT_NE(screen_row(screen, 3).find("\u2514\u2500>"), std::string::npos) << screen;  // └─>
+  EXPECT_NE(screen_row(screen, 3).find("\u2514\u2500>"), std::string::npos) << screen;    // └─>
   // Message 4 sits on board 2 and was not exported: message 5 still hangs under
   // message 3's thread through its references.
   EXPECT_NE(screen_row(screen, 4).find("Chris Tester"), std::string::npos) << screen;

@@ -220,7 +220,8 @@ TEST_F(ProgramInTmux, AMissingInstallationShowsTheFileErrorBoxAndLeavesItsLine) 
   tmux_keys(session, {"Space"});
   ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
   EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
-  EXPECT_EQ(screen_row(screen, 2), "cvx: cannot open nw\\CONFIG.CV (nw/CONFIG.CV): No such file or directory") << screen;
+  EXPECT_EQ(screen_row(screen, 2), "cvx: cannot open nw\\CONFIG.CV (nw/CONFIG.CV): No such file or directory")
+      << screen;
   EXPECT_EQ(screen_row(screen, 3), "EXIT:1 MODES:SAME") << screen;
 }
 

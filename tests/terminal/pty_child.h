@@ -10,7 +10,7 @@ namespace cvx::test {
 
 struct PtyChild {
   pid_t pid = -1;
-  int master = -1;      // the terminal's other end
+  int master = -1;       // the terminal's other end
   int report_read = -1;  // what the child tells the test, line by line
   int command_write = -1;
   std::string out;  // everything the child wrote to its terminal so far

@@ -14,24 +14,24 @@
 #include <ctime>
 #include <string>
 
+#include "host_child.h"
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
-#include "terminal/terminal_host.h"
-#include "host_child.h"
 #include "pty_child.h"
 #include "support/latin1_locale.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
+#include "terminal/terminal_host.h"
 
 namespace cvx {
 namespace {
 
 using test::is_sane;
-using test::put;
 using test::PtyChild;
 using test::PtyOptions;
+using test::put;
 using test::sleep_ms;
 using test::start_host_or_exit;
 using test::terminal_modes;
@@ -75,7 +75,9 @@ std::string stray_control_bytes(const std::string& out) {
 
 using TerminalPty = test::PtyTest;
 
-const char hostile_text[] = "name\x1b]0;owned\x07\x1b[2J\x9b" "31m\x90\x7f!";
+const char hostile_text[] =
+    "name\x1b]0;owned\x07\x1b[2J\x9b"
+    "31m\x90\x7f!";
 
 TEST_F(TerminalPty, EveryByteOnTheScreenReachesTheTerminalAsItsGlyph) {
   const PtyOptions terminals[] = {
@@ -124,9 +126,8 @@ TEST_F(TerminalPty, KeysBecomeBiosEntries) {
     const char* typed;
     const char* entry;
   } keys[] = {
-      {"a", "1E61"},       {"\x1bOA", "48E0"}, {"\x1bOP", "3B00"},    {"\x1b[15~", "3F00"},
-      {"\x1b[3~", "53E0"}, {"\x7f", "0E08"},   {"\xc3\xa9", "0082"},  {"\x1b", "011B"},
-      {"\t", "0F09"},      {"\r", "1C0D"},
+      {"a", "1E61"},    {"\x1bOA", "48E0"},   {"\x1bOP", "3B00"}, {"\x1b[15~", "3F00"}, {"\x1b[3~", "53E0"},
+      {"\x7f", "0E08"}, {"\xc3\xa9", "0082"}, {"\x1b", "011B"},   {"\t", "0F09"},       {"\r", "1C0D"},
   };
   for (const auto& key : keys) {
     test::pty_type(&child, key.typed);
@@ -160,12 +161,16 @@ TEST_F(TerminalPty, ATerminalInAnotherCharsetGetsItsOwnAndTheLineDrawingSet) {
   for (std::size_t i = 0; i < child.out.size(); ++i) {
     if (child.out.compare(i, 2, "\x1b[") == 0) {
       i += 2;
-      while (i < child.out.size() && !std::isalpha(static_cast<unsigned char>(child.out[i])) && child.out[i] != '@') ++i;
+      while (i < child.out.size() && !std::isalpha(static_cast<unsigned char>(child.out[i])) && child.out[i] != '@')
+        ++i;
     } else {
       text += child.out[i];
     }
   }
-  EXPECT_NE(text.find("caf\xE9 \x0elqqk\x0f \x0e" "aa\x0f ? \x0e{\x0f"), std::string::npos) << testing::PrintToString(text);
+  EXPECT_NE(text.find("caf\xE9 \x0elqqk\x0f \x0e"
+                      "aa\x0f ? \x0e{\x0f"),
+            std::string::npos)
+      << testing::PrintToString(text);
   const struct {
     const char* typed;
     const char* entry;
@@ -359,8 +364,8 @@ TEST_F(TerminalPty, TheModelTakesItsGeometryFromTheTerminalAtStart) {
       {{"xterm-256color", 80, 20, false}, false, "80x20 crt 3D4 video B800 bios 4249"},
       {{"xterm-256color", 100, 30, false}, false, "100x30 crt 3D4 video B800 bios 4249"},
       {{"xterm-256color", 200, 70, false}, false, "132x60 crt 3D4 video B800 bios 4249"},  // the largest text mode
-      {{"xterm-256color", 80, 25, true}, false, "80x25 crt 3D4 video B800 bios 4249"},     // NO_COLOR: colours not shown
-      {{"vt100", 80, 24, false}, false, "80x24 crt 3D4 video B800 bios 4249"},             // no colours
+      {{"xterm-256color", 80, 25, true}, false, "80x25 crt 3D4 video B800 bios 4249"},  // NO_COLOR: colours not shown
+      {{"vt100", 80, 24, false}, false, "80x24 crt 3D4 video B800 bios 4249"},          // no colours
       {{"xterm-256color", 80, 25, false}, true, "80x25 crt 3D4 video B800 bios 4249"},
       {{"xterm-256color", 90, 22, false}, true, "90x22 crt 3D4 video B800 bios 4249"},
       {{"xterm-256color", 79, 25, false}, false, "the terminal is 79x25; the full screen needs 80x20"},
@@ -473,7 +478,9 @@ end
   ASSERT_TRUE(test::pty_finish(&child));
   EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
   // The first board's name was on the screen when the second board's file was made.
-  EXPECT_NE(child.out.find(glyphs("One\x1b[2J\x1b]0;owned\x07\x9b" "31m\x01\x7f")), std::string::npos);
+  EXPECT_NE(child.out.find(glyphs("One\x1b[2J\x1b]0;owned\x07\x9b"
+                                  "31m\x01\x7f")),
+            std::string::npos);
   EXPECT_EQ(stray_control_bytes(child.out), "");
   for (const char* raw : {"\x1b]0;owned", "\x1b[2JSubject", "\x1b]2;To", "\x1b[5mFrom", "\x1b(0", "\x1bP"}) {
     EXPECT_EQ(child.out.find(raw), std::string::npos) << testing::PrintToString(std::string(raw));
@@ -582,11 +589,12 @@ TEST_F(TerminalPty, AnAllocationThatFailsNeverLeavesTheTerminalBroken) {
     }
     test::pty_close(&run);
   }
-  std::printf("%u allocations per run in the terminal, each of the start's then every %u-th failed: %d told "
-              "out of memory before the screen was taken (%d after the terminal library's own line), %d ended "
-              "in the terminal with the line, %d crashed inside the terminal library with the terminal given "
-              "back, %d lost the locale inside the C library\n",
-              allocations, step, told_in_start, library_lines, ended_in_terminal, library_crashes, locale_lost);
+  std::printf(
+      "%u allocations per run in the terminal, each of the start's then every %u-th failed: %d told "
+      "out of memory before the screen was taken (%d after the terminal library's own line), %d ended "
+      "in the terminal with the line, %d crashed inside the terminal library with the terminal given "
+      "back, %d lost the locale inside the C library\n",
+      allocations, step, told_in_start, library_lines, ended_in_terminal, library_crashes, locale_lost);
   EXPECT_GT(told_in_start, 0) << "no failure fell inside the terminal's start";
   EXPECT_GT(ended_in_terminal, 0) << "no failure ended a run in the terminal";
   EXPECT_LE(locale_lost, 1);

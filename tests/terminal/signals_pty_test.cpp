@@ -1,8 +1,8 @@
 // Signals and the terminal host on a real pseudo-terminal: every signal that ends the
 // process gives the terminal back first and then ends it by itself, signals that are
 // not ours stay with their owner, and a wait for a FIFO's reader yields to the keyboard.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -38,8 +38,8 @@ const char xterm_leave[] = "\x1b[?1049l";
 // Every signal whose default action ends the process, but for SIGKILL (which cannot be
 // caught) and SIGPIPE and SIGXFSZ (ignored, so that the write fails instead).
 std::vector<int> ending_signals() {
-  std::vector<int> all = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                          SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGSTKFLT, SIGXCPU};
+  std::vector<int> all = {SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                          SIGPROF, SIGIO,  SIGPWR,  SIGSYS,  SIGTRAP, SIGSTKFLT, SIGXCPU};
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.push_back(s);
   return all;
 }
@@ -64,8 +64,8 @@ TEST_F(SignalsPty, EverySignalThatEndsARunGivesTheTerminalBackFirst) {
   struct Case {
     int signal_number;
     const char* term;
-    const char* leave;       // part of what puts the terminal back
-    bool ignored_at_start;   // as under nohup: it must stay ignored, and SIGTERM ends the run
+    const char* leave;      // part of what puts the terminal back
+    bool ignored_at_start;  // as under nohup: it must stay ignored, and SIGTERM ends the run
   };
   std::vector<Case> cases;
   for (int s : ending_signals()) cases.push_back({s, "xterm-256color", xterm_leave, false});
@@ -75,8 +75,8 @@ TEST_F(SignalsPty, EverySignalThatEndsARunGivesTheTerminalBackFirst) {
 
   test::TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.signal_number)) + " (" + std::to_string(c.signal_number) + ") on " +
-                 c.term + (c.ignored_at_start ? ", ignored at start" : ""));
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) + " (" + std::to_string(c.signal_number) + ") on " + c.term +
+                 (c.ignored_at_start ? ", ignored at start" : ""));
     PtyChild run;
     PtyOptions options;
     options.term = c.term;
@@ -133,7 +133,7 @@ void report_fault(int, siginfo_t* info, void*) {
 
 TEST_F(SignalsPty, AFaultReachesTheHandlerBeforeOursWithItsRealAddress) {
   ASSERT_TRUE(test::pty_start(&child, {}, [] {
-    struct sigaction earlier{};
+    struct sigaction earlier {};
     earlier.sa_sigaction = report_fault;
     earlier.sa_flags = SA_SIGINFO;
     sigemptyset(&earlier.sa_mask);
@@ -161,7 +161,7 @@ void profiler_tick(int) { profiler_ticks = profiler_ticks + 1; }
 void installed_later(int) {}
 
 std::string disposition(int signal_number) {
-  struct sigaction current{};
+  struct sigaction current {};
   sigaction(signal_number, nullptr, &current);
   if (current.sa_flags & SA_SIGINFO) return "a handler";
   if (current.sa_handler == SIG_DFL) return "default";
@@ -174,7 +174,7 @@ std::string disposition(int signal_number) {
 TEST_F(SignalsPty, SignalsThatAreNotOursStayWithTheirOwner) {
   ASSERT_TRUE(test::pty_start(&child, {}, [] {
     // A profiler's timer and a signal ignored by whoever started the run.
-    struct sigaction profiler{};
+    struct sigaction profiler {};
     profiler.sa_handler = profiler_tick;
     sigemptyset(&profiler.sa_mask);
     sigaction(SIGPROF, &profiler, nullptr);
@@ -186,13 +186,13 @@ TEST_F(SignalsPty, SignalsThatAreNotOursStayWithTheirOwner) {
                        " delivered), SIGUSR2 " + disposition(SIGUSR2) + ", SIGUSR1 " + disposition(SIGUSR1) +
                        ", SIGTERM " + disposition(SIGTERM));
     // Someone installs a handler of its own while the host runs: stopping keeps it.
-    struct sigaction later{};
+    struct sigaction later {};
     later.sa_handler = installed_later;
     sigemptyset(&later.sa_mask);
     sigaction(SIGTERM, &later, nullptr);
     terminal_host_stop();
-    test::child_report("stopped: SIGPROF " + disposition(SIGPROF) + ", SIGUSR2 " + disposition(SIGUSR2) +
-                       ", SIGUSR1 " + disposition(SIGUSR1) + ", SIGTERM " + disposition(SIGTERM));
+    test::child_report("stopped: SIGPROF " + disposition(SIGPROF) + ", SIGUSR2 " + disposition(SIGUSR2) + ", SIGUSR1 " +
+                       disposition(SIGUSR1) + ", SIGTERM " + disposition(SIGTERM));
     return 0;
   }));
   EXPECT_EQ(test::pty_next_report(&child),

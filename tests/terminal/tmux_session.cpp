@@ -38,8 +38,9 @@ bool tmux_start(TmuxSession* session, const std::string& dir, const std::string&
   session->socket = dir + "/tmux.sock";
   // Job control on, as at a prompt; a trap keeps the shell going when Ctrl-C ends the
   // program (a non-interactive bash would otherwise end with it).
-  write_file(dir + "/run.sh", "set -m\ntrap : INT\nexport LC_ALL=C.UTF-8 TERM=screen-256color\nunset NO_COLOR ESCDELAY\n" + script +
-                                  "\nexec sleep 600\n");
+  write_file(dir + "/run.sh",
+             "set -m\ntrap : INT\nexport LC_ALL=C.UTF-8 TERM=screen-256color\nunset NO_COLOR ESCDELAY\n" + script +
+                 "\nexec sleep 600\n");
   tmux(*session, "new-session -d -s cvx -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                      quoted(std::string("bash ").append(quoted(dir + "/run.sh"))));
   session->running = true;

@@ -7,7 +7,7 @@
 namespace cvx::test {
 
 struct TmuxSession {
-  std::string dir;     // scratch directory: the socket and the script live here
+  std::string dir;  // scratch directory: the socket and the script live here
   std::string socket;
   bool running = false;
 };

@@ -33,7 +33,7 @@ TEST_F(CalendarTest, BcdDigits) {
   EXPECT_EQ(bcd_to_binary(0x1991), 1991);
   EXPECT_EQ(bcd_to_binary(0x0012), 12);
   EXPECT_EQ(bcd_to_binary(0x0000), 0);
-  EXPECT_EQ(bcd_to_binary(0x000A), 10);    // not rejected
+  EXPECT_EQ(bcd_to_binary(0x000A), 10);     // not rejected
   EXPECT_EQ(bcd_to_binary(0xFFFF), 16665);  // ((15 x 10 + 15) x 10 + 15) x 10 + 15
 }
 
@@ -44,10 +44,9 @@ TEST_F(CalendarTest, DayNumbersAndWeekdays) {
     uint32_t weekday;
   };
   const Case cases[] = {
-      {{1900, 1, 1}, 0, 1},      {{1900, 28, 2}, 58, 3},    {{1900, 1, 3}, 59, 4},
-      {{1901, 1, 1}, 365, 2},    {{1991, 1, 1}, 33237, 2},  {{1992, 29, 2}, 33661, 6},
-      {{1992, 1, 3}, 33662, 0},  {{2000, 1, 1}, 36524, 6},  {{2000, 29, 2}, 36583, 2},
-      {{2026, 22, 12}, 46376, 2}, {{2100, 28, 2}, 73107, 0},
+      {{1900, 1, 1}, 0, 1},      {{1900, 28, 2}, 58, 3},     {{1900, 1, 3}, 59, 4},     {{1901, 1, 1}, 365, 2},
+      {{1991, 1, 1}, 33237, 2},  {{1992, 29, 2}, 33661, 6},  {{1992, 1, 3}, 33662, 0},  {{2000, 1, 1}, 36524, 6},
+      {{2000, 29, 2}, 36583, 2}, {{2026, 22, 12}, 46376, 2}, {{2100, 28, 2}, 73107, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(day_number(c.date), c.number) << c.date.year << "-" << +c.date.month << "-" << +c.date.day;

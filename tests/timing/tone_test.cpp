@@ -41,8 +41,8 @@ TEST_F(ToneTest, DivisorFromTheFrequency) {
     uint16_t frequency;
     uint16_t divisor;
   };
-  const Case cases[] = {{0, 62798}, {1, 62798}, {18, 62798}, {19, 62798}, {20, 59659},
-                        {440, 2711}, {1000, 1193}, {65535, 18}};
+  const Case cases[] = {{0, 62798},  {1, 62798},  {18, 62798},  {19, 62798},
+                        {20, 59659}, {440, 2711}, {1000, 1193}, {65535, 18}};
   for (const Case& c : cases) {
     EXPECT_EQ(tone_divisor(c.frequency), c.divisor) << c.frequency << " Hz";
     headless_clear_port_writes();
@@ -61,8 +61,7 @@ TEST_F(ToneTest, SpeakerBitsGoOnAroundTheDelayAndTheOthersStay) {
   uint32_t start = headless_ticks_run();
   sound_tone(440, 5, 0);
 
-  const std::vector<PortWrite> expected = {
-      {0x43, 0xB6}, {0x42, 0x97}, {0x42, 0x0A}, {0x61, 0xB3}, {0x61, 0xB0}};
+  const std::vector<PortWrite> expected = {{0x43, 0xB6}, {0x42, 0x97}, {0x42, 0x0A}, {0x61, 0xB3}, {0x61, 0xB0}};
   EXPECT_EQ(headless_port_writes(), expected);
   ASSERT_EQ(spy.events.size(), 2u);
   EXPECT_TRUE(spy.events[0].on);

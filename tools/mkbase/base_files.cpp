@@ -41,7 +41,8 @@ void make_directories(const std::string& path) {
     std::size_t end = path.find('/', at);
     if (end == std::string::npos) end = path.size();
     so_far = path.substr(0, end);
-    if (!so_far.empty() && ::mkdir(so_far.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot make the directory ", so_far);
+    if (!so_far.empty() && ::mkdir(so_far.c_str(), 0777) != 0 && errno != EEXIST)
+      fail("cannot make the directory ", so_far);
     at = end + 1;
   }
 }

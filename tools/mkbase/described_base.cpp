@@ -38,7 +38,8 @@ void write_described(const Description& base, const Output& out, const char* dos
   std::string system_path = base.system_path_set ? base.system_path : config_directory(out, dos_root, base.system_dir);
   std::string message_base_path =
       base.message_base_path_set ? base.message_base_path : config_directory(out, dos_root, base.message_base_dir);
-  write_config(out, system_path, base.system_path_count, message_base_path, base.message_base_path_count, base.config_size);
+  write_config(out, system_path, base.system_path_count, message_base_path, base.message_base_path_count,
+               base.config_size);
   write_boards(out, base.system_dir, base.board_names, base.board_counts);
 
   // Index order: bare entries where they stand, each message's entry where it began.
@@ -92,7 +93,8 @@ void write_described(const Description& base, const Output& out, const char* dos
     fields.number = word(static_cast<unsigned long>(written_number));
     fields.prev_reply = word(m.prev);
     fields.next_reply = word(m.next);
-    fields.first_block = word(static_cast<unsigned long>(m.first_block >= 0 ? m.first_block : static_cast<long>(first)));
+    fields.first_block =
+        word(static_cast<unsigned long>(m.first_block >= 0 ? m.first_block : static_cast<long>(first)));
     fields.block_count = word(static_cast<unsigned long>(m.block_count >= 0 ? m.block_count : static_cast<long>(used)));
     fields.time_text = m.time.as_written();
     fields.date_text = m.date.as_written();

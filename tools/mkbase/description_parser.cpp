@@ -57,13 +57,27 @@ std::vector<Token> tokenize(const std::string& line) {
         char e = line[i + 1];
         i += 2;
         switch (e) {
-          case '\\': text += '\\'; break;
-          case '"': text += '"'; break;
-          case 'r': text += '\r'; break;
-          case 'n': text += '\n'; break;
-          case 't': text += '\t'; break;
-          case 'e': text += '\x1b'; break;
-          case '0': text += '\0'; break;
+          case '\\':
+            text += '\\';
+            break;
+          case '"':
+            text += '"';
+            break;
+          case 'r':
+            text += '\r';
+            break;
+          case 'n':
+            text += '\n';
+            break;
+          case 't':
+            text += '\t';
+            break;
+          case 'e':
+            text += '\x1b';
+            break;
+          case '0':
+            text += '\0';
+            break;
           case 'x': {
             int high = i < line.size() ? hex_digit(line[i]) : -1;
             int low = i + 1 < line.size() ? hex_digit(line[i + 1]) : -1;
@@ -72,7 +86,8 @@ std::vector<Token> tokenize(const std::string& line) {
             i += 2;
             break;
           }
-          default: fail("unknown escape \\", std::string(1, e));
+          default:
+            fail("unknown escape \\", std::string(1, e));
         }
         continue;
       }

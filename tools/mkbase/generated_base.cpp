@@ -24,11 +24,11 @@ struct Random {
   unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
 };
 
-const char* const words[] = {"the",    "board",  "modem",   "baud",   "node",  "sysop", "file",   "upload",
-                             "thanks", "for",    "message", "reply",  "door",  "game",  "night",  "call",
-                             "line",   "busy",   "echo",    "net",    "mail",  "point", "zone",   "packet",
-                             "archive", "press", "any",     "key",    "hello", "world", "carrier", "lost",
-                             "again",  "today",  "weekend", "meeting", "Rivermouth", "Lakeside", "club", "news"};
+const char* const words[] = {"the",     "board", "modem",   "baud",    "node",       "sysop",    "file",    "upload",
+                             "thanks",  "for",   "message", "reply",   "door",       "game",     "night",   "call",
+                             "line",    "busy",  "echo",    "net",     "mail",       "point",    "zone",    "packet",
+                             "archive", "press", "any",     "key",     "hello",      "world",    "carrier", "lost",
+                             "again",   "today", "weekend", "meeting", "Rivermouth", "Lakeside", "club",    "news"};
 
 void put_text_byte(std::vector<unsigned char>& blocks, std::size_t& in_block, unsigned char byte) {
   if (in_block == block_text || blocks.empty()) {
@@ -72,7 +72,8 @@ void write_generated(const Output& out, const char* dos_root, const Generation& 
   std::FILE* f = create(out, "", "MSGIDX.BBS");
   for (long number : order) {
     unsigned char bytes[cvx::msg_idx_entry_bytes];
-    cvx::encode_index_entry(word(static_cast<unsigned long>(number)), board_of[static_cast<std::size_t>(number)], bytes);
+    cvx::encode_index_entry(word(static_cast<unsigned long>(number)), board_of[static_cast<std::size_t>(number)],
+                            bytes);
     write_bytes(f, bytes, sizeof bytes);
   }
   finish(f);
@@ -165,9 +166,9 @@ void write_generated(const Output& out, const char* dos_root, const Generation& 
     write_bytes(text, blocks.data(), blocks.size());
 
     static const char* const people[] = {"Pat Sample", "Lee Placeholder", "Sam Example", "Robin Testcase",
-                                        "Alex Dummy",  "Kim Fictional",   "Jo Nobody",   "Chris Imaginary"};
-    static const char* const topics[] = {"Modem settings", "Re: Door games", "Net mail routing", "File areas",
-                                         "Weekend meeting", "Lakeside club news", "Upload ratios", "Echo rules"};
+                                         "Alex Dummy", "Kim Fictional",   "Jo Nobody",   "Chris Imaginary"};
+    static const char* const topics[] = {"Modem settings",  "Re: Door games",     "Net mail routing", "File areas",
+                                         "Weekend meeting", "Lakeside club news", "Upload ratios",    "Echo rules"};
     cvx::HeaderFields fields;
     fields.number = word(static_cast<unsigned long>(n));
     fields.prev_reply = answers_previous[static_cast<std::size_t>(n)] ? word(static_cast<unsigned long>(n - 1)) : 0;

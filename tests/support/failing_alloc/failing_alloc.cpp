@@ -4,12 +4,12 @@
 // written to that file when the process ends normally.
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -57,7 +57,8 @@ struct CountAtExit {
       if (fd < 0) return;
       char text[32];
       int n = std::snprintf(text, sizeof text, "%lu\n", calls);
-      if (::write(fd, text, static_cast<std::size_t>(n)) < 0) {}
+      if (::write(fd, text, static_cast<std::size_t>(n)) < 0) {
+      }
       ::close(fd);
     }
   }
@@ -80,5 +81,4 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t bytes) {
   *block = __libc_memalign(alignment, bytes);
   return *block ? 0 : ENOMEM;
 }
-
 }

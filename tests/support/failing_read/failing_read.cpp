@@ -54,5 +54,4 @@ ssize_t pread(int fd, void* into, size_t bytes, off_t offset) {
 // The same functions under the names large-file builds call.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 ssize_t pread64(int fd, void* into, size_t bytes, off_t offset) __attribute__((alias("pread")));
-
 }

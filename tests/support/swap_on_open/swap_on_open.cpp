@@ -45,5 +45,4 @@ int open(const char* path, int flags, ...) {
 
 // The same function under the name large-file builds call.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
-
 }
