@@ -56,7 +56,9 @@ lint: build
 	@status=0; \
 	find $(LINT_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs $(CLANG_FORMAT) --dry-run --Werror || status=1; \
 	find $(LINT_DIRS) -name '*.cpp' | sort | \
-	  xargs -P $(JOBS) -n 4 $(CLANG_TIDY) -p $(BUILD) --quiet --warnings-as-errors='*' || status=1; \
+	  xargs -P $(JOBS) -n 4 $(CLANG_TIDY) -p $(BUILD) --quiet --warnings-as-errors='*' >$(BUILD)/clang-tidy.log 2>&1 || status=1; \
+	grep -v 'warnings\? generated\.$$' $(BUILD)/clang-tidy.log || true; \
+	if [ $$status -eq 0 ]; then echo "lint: the format and clang-tidy's checks find nothing"; fi; \
 	exit $$status
 
 # The Debian package (debian/), its suite run by the build unless DEB_BUILD_OPTIONS has

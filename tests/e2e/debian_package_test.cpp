@@ -63,9 +63,10 @@ TEST(DebianPackage, BuildsWithWhatTheSuiteNeeds) {
   ASSERT_FALSE(ci.empty());
   ASSERT_TRUE(depends.count("debhelper-compat")) << "no Build-Depends read";
   // What the package build has anyway (build-essential) or does not run: fuzzing with
-  // clang and the making and checking of the package itself.
+  // clang, the format and lint checks, and the making and checking of the package itself.
   const std::set<std::string> not_for_the_suite = {
-      "g++", "make", "build-essential", "clang-14", "libclang-rt-14-dev", "dpkg-dev", "debhelper", "lintian"};
+      "g++",          "make",       "build-essential", "clang-14",  "libclang-rt-14-dev",
+      "clang-format", "clang-tidy", "dpkg-dev",        "debhelper", "lintian"};
   for (const std::string& package : ci) {
     if (!not_for_the_suite.count(package)) {
       EXPECT_TRUE(depends.count(package)) << package << ": installed by .ci/run, no Build-Depends of debian/control";
