@@ -70,7 +70,10 @@ std::string take_flag(const char*, RunSettings* settings) {
 std::string take_information(const char*, RunSettings*) { return ""; }
 
 // "'--lsit'": an argument quoted as a line may show it, control bytes as \xNN.
-std::string quoted(const std::string& argument) { return "'" + visible_host_text(argument) + "'"; }
+std::string quoted(const std::string& argument) {
+  // Appended rather than "'" + text, which GCC 12 at -O3 takes for an overlapping copy.
+  return std::string("'").append(visible_host_text(argument)).append("'");
+}
 
 std::string refused_charset_for_format(const RunSettings& settings) {
   if (settings.format != ExportFormat::text && settings.charset == OutputText::cp437) {

@@ -51,7 +51,7 @@ int dispatch(int argc, const char* const* argv) {
     return status == exit_ok ? report_export(export_criteria().multiple_files) : status;
   }
   show_help_box(general_help_count, general_help_lines,
-                "'" + visible_dos_text(argv[1]) + "' is not a command; the command is EXPORT");
+                std::string("'").append(visible_dos_text(argv[1])).append("' is not a command; the command is EXPORT"));
   return exit_usage;
 }
 
