@@ -80,10 +80,12 @@ std::string quoted_string(const std::string& text) {
 struct FieldLine {
   PieceBuffer* out;
   std::size_t line_start;
+  std::size_t bare_column;  // the column of a line with no word on it yet
 
   FieldLine(PieceBuffer* into, const char* name) : out(into), line_start(into->size()) {
     *out += name;
     *out += ':';
+    bare_column = column();
   }
   std::size_t column() const { return out->size() - line_start; }
   // What a word after a blank may have of this line, an encoded word's limit at most.
@@ -92,9 +94,12 @@ struct FieldLine {
     return left < encoded_word_limit ? left : encoded_word_limit;
   }
   void fold_for(std::size_t width) {
-    if (column() + 1 + width > fold_column && column() > 0) {
+    // Never before the first word of a line: a line end right after the name would
+    // start the value with a blank for readers that unfold by taking it out.
+    if (column() + 1 + width > fold_column && column() > bare_column) {
       *out += '\n';
       line_start = out->size();
+      bare_column = 0;
     }
   }
   void word(const std::string& w) {

@@ -105,6 +105,22 @@ TEST(MailHeader, PlainTextIsFoldedOnlyBetweenWords) {
   EXPECT_EQ(unfolded(field), "Subject: " + subject);
 }
 
+// A field's first word stays beside its name even when it passes the fold column: a
+// line end right after the name would start the value with a blank for readers that
+// unfold by taking the line end out (Python's email package among them).
+TEST(MailHeader, TheFirstWordIsNeverFoldedAwayFromTheName) {
+  std::string word(72, 'A'), id = "<5@" + std::string(70, 'd') + ".invalid>";
+  PieceBuffer text(16), text_and_more(16), tokens(16), address(16);
+  put_text_field(&text, "Subject", word);
+  put_text_field(&text_and_more, "Subject", word + " tail");
+  put_token_field(&tokens, "In-Reply-To", id);
+  put_address_field(&address, "From", "", id.substr(1, id.size() - 2));
+  EXPECT_EQ(text.text(), "Subject: " + word + "\n");
+  EXPECT_EQ(text_and_more.text(), "Subject: " + word + "\n tail\n");
+  EXPECT_EQ(tokens.text(), "In-Reply-To: " + id + "\n");
+  EXPECT_EQ(address.text(), "From: " + id.substr(1, id.size() - 2) + "\n");
+}
+
 // Encoded words: at most 75 characters each, each whole characters of the text.
 TEST(MailHeader, OtherTextGoesAsEncodedWordsOfWholeCharacters) {
   for (std::string text : {std::string(72, '\x82'), std::string("  two  blanks  "), std::string("=?UTF-8?Q?x?="),
