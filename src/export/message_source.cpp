@@ -35,10 +35,6 @@ int deliver(Writer* writer, const ExportMessage& message, bool include_kludges) 
 
 }  // namespace
 
-int deliver_message(FormatWriter* writer, const ExportMessage& message, bool include_kludges) {
-  return deliver(writer, message, include_kludges);
-}
-
 template <class Writer>
 int deliver_to(FormatWriter* writer, const ExportMessage& message, bool include_kludges) {
   return deliver(static_cast<Writer*>(writer), message, include_kludges);

@@ -11,8 +11,6 @@ namespace cvx {
 // (the writer is then told that the message is incomplete).
 using MessageDelivery = int (*)(FormatWriter* writer, const ExportMessage& message, bool include_kludges);
 
-// For a writer of any type.
-int deliver_message(FormatWriter* writer, const ExportMessage& message, bool include_kludges);
 // For a writer of this type alone (TextWriter, MboxWriter, JsonlWriter): its lines
 // then go to it without a virtual call, which the formats' speed needs.
 template <class Writer>
