@@ -54,7 +54,9 @@ std::string cp437_shown_for(const char* host_text) {
   return out;
 }
 
-std::string visible_host_text(const std::string& host_text) {
+namespace {
+
+std::string visible_text(const std::string& host_text, bool double_backslashes) {
   std::string shown;
   const char* end = host_text.data() + host_text.size();
   for (const char* at = host_text.data(); at < end;) {
@@ -62,7 +64,7 @@ std::string visible_host_text(const std::string& host_text) {
     int32_t c = next_utf8_char(&at, end);
     if (c < 0) at = from + 1;
     bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
-    if (c == '\\') {
+    if (c == '\\' && double_backslashes) {
       shown += "\\\\";
     } else if (!control) {
       shown.append(from, at);
@@ -76,6 +78,12 @@ std::string visible_host_text(const std::string& host_text) {
   }
   return shown;
 }
+
+}  // namespace
+
+std::string visible_host_text(const std::string& host_text) { return visible_text(host_text, true); }
+
+std::string visible_dos_path(const std::string& utf8_path) { return visible_text(utf8_path, false); }
 
 std::string visible_dos_text(const std::string& cp437) {
   std::string utf8;

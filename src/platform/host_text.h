@@ -19,6 +19,9 @@ std::string cp437_shown_for(const char* host_text);
 // (C0, DEL, C1) and bytes that are not UTF-8 written as \xNN, a backslash doubled,
 // so that nothing from a name or the environment reaches the terminal raw.
 std::string visible_host_text(const std::string& host_text);
+// A DOS path in UTF-8 the same way, its backslashes kept single: they are its
+// separators.
+std::string visible_dos_path(const std::string& utf8_path);
 
 // Code page 437 text (an argument as the program took it, a board name) the same way:
 // each byte above ASCII as its glyph, control bytes as \xNN.

@@ -11,8 +11,9 @@ namespace cvx {
 const char out_of_memory_error_line[] = "out of memory";
 
 std::string failure_paths(const FileFailure& failure) {
-  std::string text = dos_path_in_utf8(failure.dos_path);
-  if (!failure.host_path.empty() && failure.host_path != text) {
+  std::string dos_path = dos_path_in_utf8(failure.dos_path);
+  std::string text = visible_dos_path(dos_path);
+  if (!failure.host_path.empty() && failure.host_path != dos_path) {
     text += " (" + visible_host_text(failure.host_path) + ")";
   }
   return text;

@@ -35,6 +35,14 @@ TEST(FailureReportTest, EachFailureNamesItsPathsAndItsReason) {
       {{"caf\x82.txt", "caf\xC3\xA9.txt", ENOSPC, nullptr},
        "cannot write the output file",
        "cannot write the output file caf\xC3\xA9.txt: No space left on device"},
+      // Control bytes of a path (CONFIG.CV's, or typed) never reach the terminal raw:
+      // \xNN in the DOS path as in the host path, the DOS path's backslashes kept.
+      {{"C:\\\x1b]0;x\x07\\MSGINFO.BBS", "/srv/\x1b]0;x\x07/MSGINFO.BBS", ENOENT, nullptr},
+       "cannot open",
+       "cannot open C:\\\\x1b]0;x\\x07\\MSGINFO.BBS (/srv/\\x1b]0;x\\x07/MSGINFO.BBS): No such file or directory"},
+      {{"out\x02/\x01x.txt", "out\x02/\x01x.txt", ENOENT, nullptr},
+       "cannot create the output file",
+       "cannot create the output file out\\x02/\\x01x.txt: No such file or directory"},
       // A file of the base: a read that failed is one, else the file ends early.
       {{"C:\\BBS\\MSGIDX.BBS", "/srv/bbs/MSGIDX.BBS", EIO, nullptr},
        nullptr,
