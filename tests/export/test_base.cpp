@@ -6,6 +6,7 @@
 
 #include "export/board_entries.h"
 #include "export/record_encoders.h"
+#include "export/run_settings.h"
 #include "platform/dos_file.h"
 #include "shell/message_base.h"
 
@@ -91,17 +92,20 @@ void TestBase::open(const TempDir& dir) const {
 void FreshExportTest::SetUp() {
   FreshPcTest::SetUp();
   reset_export_criteria();
+  reset_run_settings();
 }
 
 void FreshExportTest::TearDown() {
   close_test_base();
   reset_export_criteria();
+  reset_run_settings();
   FreshPcTest::TearDown();
 }
 
 void FreshExportTest::start_fresh() {
   FreshPcTest::start_fresh();
   reset_export_criteria();
+  reset_run_settings();
 }
 
 void close_test_base() {

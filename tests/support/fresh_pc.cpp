@@ -2,6 +2,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "platform/out_file.h"
 #include "platform/pc.h"
 
 namespace cvx::test {
@@ -12,6 +13,7 @@ void FreshPcTest::start_fresh() {
   headless_reset();
   headless_set_transcript_stream(nullptr);
   headless_set_transcript_every_box(false);
+  set_output_text(OutputText::cp437);
 }
 
 }  // namespace cvx::test
