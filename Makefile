@@ -42,7 +42,7 @@ install:
 uninstall:
 	@if [ ! -f $(INSTALL_BUILD)/install_manifest.txt ]; then echo "nothing installed from here" >&2; exit 1; fi
 	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done < $(INSTALL_BUILD)/install_manifest.txt
-	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/cvx" 2>/dev/null || true
+	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/cvx/docs" "$(DESTDIR)$(PREFIX)/share/doc/cvx" 2>/dev/null || true
 	@rm -f $(INSTALL_BUILD)/install_manifest.txt
 
 # The format and lint checks: clang-format (.clang-format) must change nothing in the
