@@ -81,7 +81,8 @@ std::string usage_text() {
 // expect, then the product it belongs to.
 std::string version_text() {
   return std::string("cvx ") + project_version + " (" + product_line + ")\n" + maker_notice + "\n" +
-         "Licensed under the MIT License: see the LICENSE file that comes with CVX.\n";
+         "Licensed under the MIT License: see the LICENSE file that comes with CVX (in a\n"
+         "Debian package, /usr/share/doc/cvx/copyright).\n";
 }
 
 }  // namespace
