@@ -15,8 +15,6 @@ void decode_body(BodyState* s, const uint8_t* bytes, int count, bool include_klu
   body_rules::decode_body(s, bytes, count, include_kludges, lines);
 }
 
-void wrap_body_line(BodyState* s, BodyLines* lines) { body_rules::wrap_body_line(s, lines); }
-
 void finish_body_lines(BodyState* s, BodyLines* lines) { body_rules::finish_body_lines(s, lines); }
 
 }  // namespace cvx

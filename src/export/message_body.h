@@ -28,8 +28,6 @@ struct BodyState {
 void reset_body(BodyState* state);
 // Runs text bytes through the rules.
 void decode_body(BodyState* state, const uint8_t* bytes, int count, bool include_kludges, BodyLines* lines);
-// With 80 characters pending: out up to and including the last blank, or all of them.
-void wrap_body_line(BodyState* state, BodyLines* lines);
 // After the last block: text after the last carriage return (outside a kludge) is
 // the message's last line.
 void finish_body_lines(BodyState* state, BodyLines* lines);

@@ -128,11 +128,6 @@ void TextWriter::end_message(bool complete) {
   if (complete) out_write(out, "\n", 1);
 }
 
-void wrap_line(OutFile* out, BodyState* s) {
-  FileLines lines(out);
-  wrap_body_line(s, &lines);
-}
-
 void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int count, bool include_kludges) {
   FileLines lines(out);
   decode_body(s, bytes, count, include_kludges, &lines);

@@ -24,7 +24,6 @@ void write_header_block(OutFile* out, const MsgHeader& header, const BoardRecord
                         unsigned count);
 // The body rules with their lines written to the file.
 void write_body_bytes(OutFile* out, BodyState* state, const uint8_t* bytes, int count, bool include_kludges);
-void wrap_line(OutFile* out, BodyState* state);
 // After the last block: a line still pending (outside a kludge), then the empty line.
 void finish_body(OutFile* out, BodyState* state);
 
