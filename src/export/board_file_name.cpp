@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "export/criteria.h"
 #include "export/export_engine.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -60,10 +59,6 @@ void make_board_file_name(const char* output_name, int board, std::string* name,
   }
   name->assign(p, static_cast<std::size_t>(final_part - p));
   name->append(final_name);
-}
-
-void make_board_file_name(int board, std::string* name) {
-  make_board_file_name(export_criteria().output_name.c_str(), board, name);
 }
 
 }  // namespace cvx

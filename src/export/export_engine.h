@@ -18,7 +18,6 @@ int export_messages();
 // Board n's file name from the output name: the base cut to six characters, then
 // the board number in three digits, the extension (at most four with its dot, or
 // whole) after.
-void make_board_file_name(int board, std::string* name);
 void make_board_file_name(const char* output_name, int board, std::string* name, bool whole_extension = false);
 
 // Whether the upper-case pattern occurs in the field's text, compared with the field's
