@@ -108,17 +108,6 @@ void write_header_block(OutFile* out, const MsgHeader& h, const BoardRecord& boa
   else out_write_crlf(out, own, made);
 }
 
-namespace {
-
-// The lines of the body rules straight into a file.
-struct FileLines final : BodyLines {
-  OutFile* out;
-  explicit FileLines(OutFile* file) : out(file) {}
-  void line(const char* text, std::size_t n) override { out_write_line(out, text, n); }
-};
-
-}  // namespace
-
 void TextWriter::begin_message(const ExportMessage& m) {
   write_header_block(out, *m.header, *m.board, m.position, m.count);
 }
@@ -129,12 +118,14 @@ void TextWriter::end_message(bool complete) {
 }
 
 void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int count, bool include_kludges) {
-  FileLines lines(out);
+  TextWriter lines;
+  lines.start_file(out);
   decode_body(s, bytes, count, include_kludges, &lines);
 }
 
 void finish_body(OutFile* out, BodyState* s) {
-  FileLines lines(out);
+  TextWriter lines;
+  lines.start_file(out);
   finish_body_lines(s, &lines);
   out_write(out, "\n", 1);
 }
