@@ -116,7 +116,6 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
   OutFile* f = new_stream<OutFile, char>();
   f->where.dos_path = dos_path;
   // Two tries more for a name that changes under us; then it is refused.
-  note_open_failure(dos_path, "", 0, "the name kept changing while it was opened");
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string path;
     // A listing made before the name changed under us tells no more.
