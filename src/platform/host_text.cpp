@@ -87,12 +87,10 @@ std::string visible_dos_path(const std::string& utf8_path) { return visible_text
 
 std::string visible_dos_text(const std::string& cp437) {
   std::string utf8;
+  // Control bytes stay as they are, for visible_host_text to write as \xNN.
   for (char byte : cp437) {
-    if (static_cast<unsigned char>(byte) < 0x80) {
-      utf8 += byte;
-    } else {
-      append_cp437_as_utf8(utf8, static_cast<uint8_t>(byte));
-    }
+    const Utf8Form& form = utf8_form_of(static_cast<uint8_t>(byte));
+    utf8.append(form.bytes, form.length);
   }
   return visible_host_text(utf8);
 }
