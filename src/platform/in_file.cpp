@@ -25,6 +25,18 @@ ssize_t read_at(int fd, unsigned char* into, std::size_t n, int64_t offset) {
   }
 }
 
+// Reads from where the buffer ends, noting an error or the end of the file.
+ssize_t read_on(InFile* f, unsigned char* into, std::size_t n) {
+  ssize_t got = read_at(f->fd, into, n, f->buffer_pos);
+  if (got < 0) {
+    f->failed = true;
+    f->where.error = errno;
+  } else if (got == 0) {
+    f->at_end = true;
+  }
+  return got;
+}
+
 // Makes the buffer hold bytes from the current position on; false at the end or on
 // an error.
 bool refill(InFile* f) {
@@ -32,16 +44,8 @@ bool refill(InFile* f) {
   f->filled = f->next = 0;
   ++f->fills;
   std::size_t want = f->expected > 0 && f->expected < f->buffer_size ? f->expected : f->buffer_size;
-  ssize_t got = read_at(f->fd, f->buffer, want, f->buffer_pos);
-  if (got < 0) {
-    f->failed = true;
-    f->where.error = errno;
-    return false;
-  }
-  if (got == 0) {
-    f->at_end = true;
-    return false;
-  }
+  ssize_t got = read_on(f, f->buffer, want);
+  if (got <= 0) return false;
   f->filled = static_cast<std::size_t>(got);
   if (f->expected > 0) f->expected = f->expected > f->filled ? f->expected - f->filled : 0;
   return true;
@@ -102,15 +106,8 @@ std::size_t in_read(InFile* f, void* into, std::size_t n) {
       if (n - done >= f->buffer_size) {
         f->buffer_pos += static_cast<int64_t>(f->next);
         f->filled = f->next = 0;
-        ssize_t got = read_at(f->fd, out + done, n - done, f->buffer_pos);
-        if (got < 0) {
-          f->failed = true;
-          f->where.error = errno;
-        }
-        if (got <= 0) {
-          if (got == 0) f->at_end = true;
-          break;
-        }
+        ssize_t got = read_on(f, out + done, n - done);
+        if (got <= 0) break;
         f->buffer_pos += got;
         done += static_cast<std::size_t>(got);
         continue;
