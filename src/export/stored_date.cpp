@@ -1,5 +1,9 @@
 #include "export/stored_date.h"
 
+#include <cstdint>
+
+#include "timing/calendar.h"
+
 namespace cvx {
 namespace {
 
@@ -21,11 +25,10 @@ int days_in_month(int year, int month) {
   return month == 2 && leap_year(year) ? 29 : days[month - 1];
 }
 
-// 0 is Sunday (Sakamoto's method).
-int weekday(int year, int month, int day) {
-  static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) year -= 1;
-  return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+// A readable date's years, 1970 to 2069, lie within the calendar's day numbers.
+const char* weekday_name(const StoredDate& d) {
+  CalendarDate date{static_cast<uint16_t>(d.year), static_cast<uint8_t>(d.day), static_cast<uint8_t>(d.month)};
+  return weekday_names[weekday(date)];
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ char* put_clock(char* at, const StoredDate& d) {
 // Made by hand: one of each for every message, where printf would cost more than
 // the rest of the header.
 char* put_rfc5322_date(char* at, const StoredDate& d) {
-  at = put_text(at, weekday_names[weekday(d.year, d.month, d.day)]);
+  at = put_text(at, weekday_name(d));
   at = put_text(at, ", ");
   at = put_number(at, d.day, 2);
   *at++ = ' ';
@@ -88,7 +91,7 @@ char* put_rfc5322_date(char* at, const StoredDate& d) {
 }
 
 char* put_asctime_date(char* at, const StoredDate& d) {
-  at = put_text(at, weekday_names[weekday(d.year, d.month, d.day)]);
+  at = put_text(at, weekday_name(d));
   *at++ = ' ';
   at = put_text(at, month_names[d.month - 1]);
   *at++ = ' ';
