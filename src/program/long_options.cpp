@@ -68,8 +68,6 @@ std::string take_flag(const char*, RunSettings* settings) {
   return "";
 }
 
-std::string take_information(const char*, RunSettings*) { return ""; }
-
 // "'--lsit'": an argument quoted as a line may show it, control bytes as \xNN.
 std::string quoted(const std::string& argument) {
   // Appended rather than "'" + text, which GCC 12 at -O3 takes for an overlapping copy.
@@ -105,9 +103,8 @@ const LongOption long_options[] = {
     {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices",
      take_flag<&RunSettings::no_notices>},
     {"quiet", nullptr, OptionPlace::anywhere, "no warnings (errors are always told)", take_flag<&RunSettings::quiet>},
-    {"help", nullptr, OptionPlace::information, "write this help and end", take_information},
-    {"version", nullptr, OptionPlace::information, "write the version and end (as the first argument)",
-     take_information},
+    {"help", nullptr, OptionPlace::information, "write this help and end", nullptr},
+    {"version", nullptr, OptionPlace::information, "write the version and end (as the first argument)", nullptr},
 };
 const int long_option_count = static_cast<int>(sizeof long_options / sizeof long_options[0]);
 

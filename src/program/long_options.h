@@ -24,6 +24,7 @@ struct LongOption {
   const char* help;  // what it does, for --help; '\n' between lines
   // Takes the value (nullptr for an option without one) into the settings. "" when
   // it is fine, otherwise what is wrong with it, for the line that refuses it.
+  // nullptr for --help and --version, which are refused before anything is taken.
   std::string (*take)(const char* value, RunSettings* settings);
 };
 
