@@ -376,35 +376,37 @@ bool read_key(uint16_t* entry) {
   }
 }
 
-}  // namespace
-
 // Each look at the terminal holds the stops and ending signals from the check that
-// it is ours to the end of what it sends.
-bool terminal_screen_flush() {
-  if (s.screen == nullptr) return false;
+// it is ours to the end of what it sends. The look's result, or false when the
+// terminal is not ours.
+template <typename Look>
+bool look_while_ours(Look look) {
   sigset_t unheld;
   hold_terminal_signals(&unheld);
-  bool changed = terminal_is_ours() && flush_changes();
+  bool result = terminal_is_ours() && look();
   release_terminal_signals(unheld);
-  return changed;
+  return result;
+}
+
+}  // namespace
+
+bool terminal_screen_flush() {
+  if (s.screen == nullptr) return false;
+  return look_while_ours(flush_changes);
 }
 
 bool terminal_screen_read_key(uint16_t* entry) {
   if (s.screen == nullptr) return false;
-  sigset_t unheld;
-  hold_terminal_signals(&unheld);
   // From the background a read would stop the process (SIGTTIN).
-  bool got = terminal_is_ours() && read_key(entry);
-  release_terminal_signals(unheld);
-  return got;
+  return look_while_ours([entry] { return read_key(entry); });
 }
 
 void terminal_screen_bell() {
   if (s.screen == nullptr) return;
-  sigset_t unheld;
-  hold_terminal_signals(&unheld);
-  if (terminal_is_ours()) beep();
-  release_terminal_signals(unheld);
+  look_while_ours([] {
+    beep();
+    return true;
+  });
 }
 
 }  // namespace cvx
