@@ -50,8 +50,6 @@ void TerminalPollHost::start(const TerminalClock& clock) {
   last_poll_ = last_news_ = now;
   last_flush_ = last_input_ = now - flush_interval_ns;
   frozen_ = read_terminal_clock(clock_, now);
-  days_ = frozen_.days;
-  ticks_shown_ = frozen_.ticks;
   bda_set32(bda::tick_count, frozen_.tick_count);
 }
 
@@ -123,12 +121,9 @@ void TerminalPollHost::finish() { flush(devices_.monotonic_now()); }
 std::string TerminalPollHost::take_lines_after_run() { return std::move(lines_after_run_); }
 
 void TerminalPollHost::update_clock(int64_t now) {
-  frozen_ = read_terminal_clock(clock_, now);
-  if (frozen_.days != days_) {
-    days_ = frozen_.days;
-    bda_set8(bda::midnight_flag, 1);
-  }
-  ticks_shown_ = frozen_.ticks;
+  TimerReading reading = read_terminal_clock(clock_, now);
+  if (reading.days != frozen_.days) bda_set8(bda::midnight_flag, 1);
+  frozen_ = reading;
   bda_set32(bda::tick_count, frozen_.tick_count);
 }
 
@@ -176,7 +171,7 @@ bool TerminalPollHost::bios_key_waiting() const { return bda_get16(bda::kbd_head
 // would make the wait a tick longer for each. Once that tick has come, the poll
 // does not sleep at all.
 void TerminalPollHost::sleep_until_key_or_tick(int64_t now, Sleep sleep) {
-  uint64_t ticks = sleep == Sleep::to_the_next_tick ? read_terminal_clock(clock_, now).ticks : ticks_shown_;
+  uint64_t ticks = sleep == Sleep::to_the_next_tick ? read_terminal_clock(clock_, now).ticks : frozen_.ticks;
   int64_t next_tick = monotonic_ns_at_ticks(clock_, ticks + 1);
   if (next_tick > now) devices_.sleep_until(next_tick);
 }

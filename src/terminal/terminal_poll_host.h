@@ -59,9 +59,7 @@ class TerminalPollHost : public Host {
 
   TerminalDevices devices_;
   TerminalClock clock_;
-  TimerReading frozen_{};
-  uint64_t days_ = 0;
-  uint64_t ticks_shown_ = 0;            // the reading's ticks last put into the BIOS data area
+  TimerReading frozen_{};               // the reading last put into the BIOS data area
   int keyboard_polls_since_clock_ = 0;  // counted up to 2
   int64_t last_poll_ = 0, last_news_ = 0, last_flush_ = 0, last_input_ = 0;
   std::string lines_after_run_;
