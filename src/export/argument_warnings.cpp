@@ -4,12 +4,12 @@
 #include <set>
 
 #include "export/export_options.h"
+#include "platform/ascii.h"
 #include "platform/host_text.h"
 
 namespace cvx {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_board(int n) { return n >= 1 && n <= board_count; }
 
 std::string shown(const char* from, const char* to) { return visible_dos_text(std::string(from, to)); }
@@ -51,7 +51,7 @@ struct BoardListWarnings {
   void number(const BoardListItem& item) {
     // An octal reading stops at an 8 or a 9: the digits are shown as they were typed.
     const char* typed_end = item.end;
-    while (is_digit(*typed_end)) ++typed_end;
+    while (is_ascii_digit(*typed_end)) ++typed_end;
     std::string typed(item.start, typed_end);
     std::string number = "-B " + visible_dos_text(typed);
     if (item.value > 0xFFFF) {
@@ -82,7 +82,7 @@ struct BoardListWarnings {
       }
       number(item);
       if (after_dash && item.start == previous.end + 1) warnings->push_back(range_warning(previous, item));
-      after_dash = item.end[0] == '-' && is_digit(item.end[1]);
+      after_dash = item.end[0] == '-' && is_ascii_digit(item.end[1]);
       previous = item;
     });
   }
@@ -91,7 +91,7 @@ struct BoardListWarnings {
 bool has_digits(const char* text) {
   while (is_c_space(*text)) ++text;
   if (*text == '+' || *text == '-') ++text;
-  return is_digit(*text);
+  return is_ascii_digit(*text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "timing/calendar.h"
 
 namespace cvx {
@@ -10,11 +11,9 @@ namespace {
 const char* const weekday_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Two digits at p; -1 when they are not.
 int two_digits(const char* p) {
-  if (!is_digit(p[0]) || !is_digit(p[1])) return -1;
+  if (!is_ascii_digit(p[0]) || !is_ascii_digit(p[1])) return -1;
   return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
