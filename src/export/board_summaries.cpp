@@ -10,10 +10,6 @@
 namespace cvx {
 namespace {
 
-void show_read_error(const char* text, const InFile* file) {
-  show_error_box(text, file ? short_file_line(file->where) : std::string(text));
-}
-
 // The board's live entries in index order and their headers; -1 after the error box.
 int summarise_messages(BoardSummary* summary) {
   rewind_index();

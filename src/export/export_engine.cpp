@@ -39,10 +39,6 @@ struct ExportRun {
 };
 
 // A record that could not be read whole: the file ended early, or the read failed.
-void show_read_error(const char* text, const InFile* file) {
-  show_error_box(text, file ? short_file_line(file->where) : std::string(text));
-}
-
 void show_write_error(const FileFailure& where) {
   show_error_box(write_output_text, file_failure_line("cannot write the output file", where));
 }

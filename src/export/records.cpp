@@ -6,6 +6,7 @@
 #include "platform/operator_text.h"
 #include "shell/failure_report.h"
 #include "shell/message_base.h"
+#include "shell/message_box.h"
 
 namespace cvx {
 namespace {
@@ -146,6 +147,10 @@ int next_message_text(MessageText* text, const uint8_t** bytes, int* length) {
   *bytes = text->block.text;
   *length = text->block.length;
   return 0;
+}
+
+void show_read_error(const char* text, const InFile* file) {
+  show_error_box(text, file ? short_file_line(file->where) : std::string(text));
 }
 
 }  // namespace cvx

@@ -6,6 +6,7 @@
 
 #include "export/criteria.h"
 #include "export/record_layout.h"
+#include "platform/in_file.h"
 
 namespace cvx {
 
@@ -77,6 +78,9 @@ void seek_text(uint16_t first_block);
 void expect_text_blocks(uint16_t count);
 // The next block from where seek_text left; -1 when fewer than 256 bytes could be read.
 int read_text_block(MsgTextBlock* block);
+// The error box of a record that could not be read whole (text, e.g. "Unexpected End Of
+// MSGHDR File"), its line naming the file and why; with no file, the text itself.
+void show_read_error(const char* text, const InFile* file);
 
 // A message's text blocks one after another: from the held copy when it has every
 // one of them, else read from the file. The one place that decides.
