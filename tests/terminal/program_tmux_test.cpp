@@ -449,12 +449,14 @@ TEST_F(ProgramInTmux, AStoppedOrBackgroundRunEndsBySignalWithoutTouchingTheTermi
       state = process_state(pid);
     }
     EXPECT_TRUE(state == '-' || state == 'Z') << "still running or stopped: " << state;
-    // Under load the shell can answer before it has taken the child's end: asked
-    // again, for five seconds in all.
+    // Under load bash can miss the end of a child that was continued and ended at
+    // once: the child stays a zombie and the shell says Stopped until it next waits
+    // for a child. So each ask runs a program first, whose wait collects every child
+    // that has ended; asked again, for five seconds in all.
     std::string seen;
     bool shown = false;
     for (int asks = 0; asks < 10 && !shown; ++asks) {
-      type("jobs");
+      type("/bin/true; jobs");
       shown = tmux_wait_for(session, told, &seen, 500);
     }
     EXPECT_TRUE(shown) << seen;
