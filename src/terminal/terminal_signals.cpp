@@ -203,10 +203,6 @@ void release_terminal_signals(const sigset_t& previous) { sigprocmask(SIG_SETMAS
 
 bool terminal_is_ours() {
   if (!state.armed) return true;
-  // A stop between the look at the foreground and the change of the modes would
-  // have the change made from the background once continued there.
-  sigset_t unheld;
-  hold_terminal_signals(&unheld);
   bool ours = in_foreground();
   if (!ours) {
     state.on_terminal = 0;
@@ -216,7 +212,6 @@ bool terminal_is_ours() {
     state.on_terminal = 1;
     state.redraw = 1;
   }
-  release_terminal_signals(unheld);
   return ours;
 }
 

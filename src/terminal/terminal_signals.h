@@ -23,16 +23,19 @@ void remove_terminal_signals();
 // True once after the program came back from a stop (the screen must be drawn again).
 bool terminal_redraw_requested();
 
-// Outside the terminal's foreground process group the program touches neither its
-// modes nor its screen (another job may own it by then). False there; true in the
-// foreground, where after a stop (or a time in the background) the program's modes
-// and screen are put back first and a redraw requested.
-bool terminal_is_ours();
 // Output to the terminal is sent whole: a stop or an ending signal waits until it has
 // gone, so that no half of it is sent after the handler left the screen, or from
 // the background after a stop.
 void hold_terminal_signals(sigset_t* previous);
 void release_terminal_signals(const sigset_t& previous);
+// Outside the terminal's foreground process group the program touches neither its
+// modes nor its screen (another job may own it by then). False there; true in the
+// foreground, where after a stop (or a time in the background) the program's modes
+// and screen are put back first and a redraw requested. Called with the signals
+// held, from before it to the end of what is then sent: a stop between the look at
+// the foreground and the change of the modes would have the change made from the
+// background once continued there.
+bool terminal_is_ours();
 // Whether input typed at the terminal is for this process (no change to anything).
 bool terminal_in_foreground();
 // Whether the terminal holds the program's modes and screen and the program is in the
