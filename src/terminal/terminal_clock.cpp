@@ -7,8 +7,6 @@
 namespace cvx {
 namespace {
 
-constexpr int64_t ns_per_second = 1000000000;
-
 uint64_t clocks_for_ns(int64_t ns) {
   if (ns < 0) ns = 0;
   auto seconds = static_cast<uint64_t>(ns / ns_per_second);

@@ -18,6 +18,9 @@ struct TerminalClock {
   int64_t monotonic_start_ns = 0;
 };
 
+// The host's clocks count nanoseconds.
+constexpr int64_t ns_per_second = 1000000000;
+
 int64_t monotonic_ns();
 
 // Starts the clock at this many nanoseconds after local midnight.

@@ -14,7 +14,6 @@ namespace cvx {
 namespace {
 
 constexpr int64_t ns_per_ms = 1000000;
-constexpr int64_t ns_per_second = 1000000000;
 // About 60 flushes a second at most.
 constexpr int64_t flush_interval_ns = ns_per_second / 60;
 // The terminal's input is looked at no more often than this while the program works.
