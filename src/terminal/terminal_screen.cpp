@@ -289,7 +289,6 @@ namespace {
 
 // After a resize or a stop everything is drawn again.
 void redraw_all() {
-  if (s.screen == nullptr) return;
   take_new_size();
   werase(stdscr);
   clearok(curscr, TRUE);
