@@ -92,6 +92,16 @@ int open_output(const std::string& path, struct stat* opened) {
   return fd;
 }
 
+// The host path of an output name, looked up in the listing when there is one; false,
+// with the failure noted, when the name has none.
+bool resolve_output_name(const char* dos_path, NameListing* listing, std::string* path) {
+  int resolved =
+      listing ? resolve_dos_path_listed(dos_path, listing, path) : resolve_dos_path(dos_path, PathUse::write, path);
+  if (resolved == path_resolved) return true;
+  note_unresolved(dos_path, resolved);
+  return false;
+}
+
 OutFile* ready_output(OutFile* f, int fd, std::string path) {
   f->fd = fd;
   f->utf8 = output_text == OutputText::utf8;
@@ -119,12 +129,7 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string path;
     // A listing made before the name changed under us tells no more.
-    int resolved = listing && attempt == 0 ? resolve_dos_path_listed(dos_path, listing, &path)
-                                           : resolve_dos_path(dos_path, PathUse::write, &path);
-    if (resolved != path_resolved) {
-      note_unresolved(dos_path, resolved);
-      break;
-    }
+    if (!resolve_output_name(dos_path, attempt == 0 ? listing : nullptr, &path)) break;
     StandardStream stream = standard_stream_named(path);
     if (stream != StandardStream::none) {
       // Written to as the shell set it up: never opened again, never emptied.
@@ -189,12 +194,7 @@ int write_check_error(const std::string& path, const char** reason) {
 
 OutFile* out_check(const char* dos_path, NameListing* listing) {
   std::string path;
-  int resolved =
-      listing ? resolve_dos_path_listed(dos_path, listing, &path) : resolve_dos_path(dos_path, PathUse::write, &path);
-  if (resolved != path_resolved) {
-    note_unresolved(dos_path, resolved);
-    return nullptr;
-  }
+  if (!resolve_output_name(dos_path, listing, &path)) return nullptr;
   StandardStream stream = standard_stream_named(path);
   const char* reason = stream != StandardStream::none ? standard_stream_refusal(stream, false) : nullptr;
   int error = stream != StandardStream::none ? 0 : write_check_error(path, &reason);
