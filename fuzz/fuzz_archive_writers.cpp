@@ -17,8 +17,8 @@
 #include "export/records.h"
 #include "fuzz_support.h"
 #include "platform/cp437.h"
-#include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "platform/out_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "export/message_writer.h"
 #include "export/records.h"
 #include "fuzz_support.h"
-#include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "platform/out_file.h"
 #include "support/crlf.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/headless_host.h"
 #include "platform/host_text.h"
+#include "platform/out_file.h"
 #include "platform/out_of_memory.h"
 #include "program/information.h"
 #include "program/long_options.h"

@@ -7,7 +7,7 @@
 #include "export/format_writer.h"
 #include "export/message_body.h"
 #include "export/records.h"
-#include "platform/dos_file.h"
+#include "platform/out_file.h"
 
 namespace cvx {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/out_file.h"
 
 namespace cvx {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/file_failure.h"
 
 namespace cvx {
 

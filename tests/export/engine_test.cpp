@@ -12,9 +12,9 @@
 
 #include "export/criteria.h"
 #include "export/progress_window.h"
-#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/headless_host.h"
+#include "platform/in_file.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
 #include "shell/message_base.h"

@@ -7,7 +7,7 @@
 #include "export/board_entries.h"
 #include "export/record_encoders.h"
 #include "export/run_settings.h"
-#include "platform/dos_file.h"
+#include "platform/in_file.h"
 #include "shell/message_base.h"
 
 namespace cvx::test {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "platform/in_file.h"
+#include "platform/out_file.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"
 

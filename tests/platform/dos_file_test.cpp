@@ -1,4 +1,5 @@
-#include "platform/dos_file.h"
+#include "platform/in_file.h"
+#include "platform/out_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -7,8 +7,9 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "platform/in_file.h"
+#include "platform/out_file.h"
 #include "platform/pc.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"

@@ -11,8 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos_file.h"
 #include "platform/files_read.h"
+#include "platform/in_file.h"
+#include "platform/out_file.h"
 #include "platform/standard_streams.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"

@@ -16,8 +16,8 @@
 
 #include "host_child.h"
 #include "platform/cp437.h"
-#include "platform/dos_file.h"
 #include "platform/headless_host.h"
+#include "platform/out_file.h"
 #include "platform/pc.h"
 #include "pty_child.h"
 #include "support/latin1_locale.h"
