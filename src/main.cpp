@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 #include "platform/headless_host.h"
 #include "platform/host_text.h"
 #include "platform/out_file.h"
@@ -25,7 +25,7 @@ namespace {
 
 // The command line as the program sees it: a value typed in UTF-8 that code page 437
 // can hold becomes those bytes, and so does each such name of a path that holds
-// others (dos_path.h); anything else stays the bytes it is.
+// others (dos_names.h); anything else stays the bytes it is.
 std::vector<std::string> dos_arguments(const std::vector<const char*>& argv) {
   std::vector<std::string> arguments;
   for (const char* given : argv) arguments.push_back(cvx::dos_form_of_value(given));

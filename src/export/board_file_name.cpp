@@ -4,7 +4,7 @@
 #include "export/export_engine.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 #include "platform/host_text.h"
 
 namespace cvx {

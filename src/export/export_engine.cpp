@@ -14,6 +14,7 @@
 #include "export/progress_window.h"
 #include "export/run_settings.h"
 #include "export/thread_index.h"
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
 #include "platform/out_file.h"

@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "platform/host_text.h"
 #include "platform/out_of_memory.h"
 

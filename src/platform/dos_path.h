@@ -18,8 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/dos_names.h"
-
 namespace cvx {
 
 // What a path is resolved for: reading (the configuration and the BBS files, and the

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 #include "platform/host_text.h"
 
 namespace cvx {

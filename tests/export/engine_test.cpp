@@ -12,7 +12,7 @@
 
 #include "export/criteria.h"
 #include "export/progress_window.h"
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 #include "platform/headless_host.h"
 #include "platform/in_file.h"
 #include "platform/keyboard.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/headless_host.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"
