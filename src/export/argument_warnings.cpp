@@ -96,28 +96,21 @@ bool has_digits(const char* text) {
 
 }  // namespace
 
-std::vector<std::string> export_argument_warnings(int argc, const char* const* argv, const ExportCriteria& criteria,
-                                                  int last_board_record) {
+std::vector<std::string> export_argument_warnings(const std::vector<OptionValue>& values,
+                                                  const ExportCriteria& criteria, int last_board_record) {
   std::vector<std::string> warnings;
   BoardListWarnings boards{last_board_record, &warnings, {}};
   bool any_board_list = false;
-  ExportCriteria scratch{};  // the options' effects are not wanted twice; only the state
-  PendingOption pending = PendingOption::none;
-  for (int i = 0; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (argument[0] == '-') {
-      pending = apply_option(argument, pending, &scratch);
-      continue;
-    }
-    if (pending == PendingOption::boards) {
+  for (const OptionValue& given : values) {
+    if (given.option == PendingOption::boards) {
       any_board_list = true;
-      boards.list(argument);
-    } else if ((pending == PendingOption::first || pending == PendingOption::last) && !has_digits(argument)) {
-      const char* name = pending == PendingOption::first ? "-FIRST" : "-LAST";
-      warnings.push_back(std::string(name) + " '" + visible_dos_text(argument) +
+      boards.list(given.value);
+    } else if ((given.option == PendingOption::first || given.option == PendingOption::last) &&
+               !has_digits(given.value)) {
+      const char* name = given.option == PendingOption::first ? "-FIRST" : "-LAST";
+      warnings.push_back(std::string(name) + " '" + visible_dos_text(given.value) +
                          "' has no digits: taken as 0, no bound");
     }
-    pending = PendingOption::none;
   }
 
   bool any_selected = false;

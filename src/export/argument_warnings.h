@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "export/criteria.h"
+#include "export/export_options.h"
 
 namespace cvx {
 
-// The texts, in the order of the arguments, then those about the selection as a
-// whole. `criteria` is what the arguments were parsed into; the base's board records
-// end at board `last_board_record`.
-std::vector<std::string> export_argument_warnings(int argc, const char* const* argv, const ExportCriteria& criteria,
-                                                  int last_board_record);
+// The texts, in the order of the values, then those about the selection as a whole.
+// `values` and `criteria` are what the parse of the arguments gave; the base's board
+// records end at board `last_board_record`.
+std::vector<std::string> export_argument_warnings(const std::vector<OptionValue>& values,
+                                                  const ExportCriteria& criteria, int last_board_record);
 
 }  // namespace cvx

@@ -1,5 +1,7 @@
 #include "export/export_command.h"
 
+#include <vector>
+
 #include "export/argument_warnings.h"
 #include "export/criteria.h"
 #include "export/export_engine.h"
@@ -25,7 +27,8 @@ ExportOutcome run_export_command(int argc, const char* const* argv) {
   }
   ExportCriteria& criteria = export_criteria();
   int unclaimed = 0;
-  if (parse_export_arguments(argc, argv, &criteria, &unclaimed) != 0) {
+  std::vector<OptionValue> values;
+  if (parse_export_arguments(argc, argv, &criteria, &unclaimed, &values) != 0) {
     std::string word = visible_dos_text(argv[unclaimed]);
     show_help_box(export_help_count, export_help_lines,
                   operator_usage_lines("'" + word + "' is not the value of any option"));
@@ -37,7 +40,7 @@ ExportOutcome run_export_command(int argc, const char* const* argv) {
   }
   int last_board_record = board_record_count();
   if (last_board_record < 0) last_board_record = board_count;
-  for (const std::string& warning : export_argument_warnings(argc, argv, criteria, last_board_record)) warn(warning);
+  for (const std::string& warning : export_argument_warnings(values, criteria, last_board_record)) warn(warning);
   open_progress_window();
   int result = export_messages();
   close_progress_window();

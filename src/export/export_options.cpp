@@ -157,7 +157,8 @@ int16_t read_decimal16(const char* text) {
   return static_cast<int16_t>(value);
 }
 
-int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed) {
+int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed,
+                           std::vector<OptionValue>* values) {
   PendingOption pending = PendingOption::none;
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
@@ -170,6 +171,7 @@ int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* cr
       return -1;
     }
     apply_value(argument, pending, criteria);
+    if (values) values->push_back({pending, argument});
     pending = PendingOption::none;
   }
   return 0;

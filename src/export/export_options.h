@@ -3,15 +3,23 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "export/criteria.h"
 
 namespace cvx {
 
+// A value of the command line and the option it went to.
+struct OptionValue {
+  PendingOption option;
+  const char* value;
+};
+
 // Takes every argument in order into the criteria. 0, or -1 at a value that no option
 // waits for (the rest is then not looked at), whose index *unclaimed gets. An option
-// left waiting is dropped.
-int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed = nullptr);
+// left waiting is dropped. *values, when given, gets each value taken, in order.
+int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed = nullptr,
+                           std::vector<OptionValue>* values = nullptr);
 
 // An argument beginning with "-": its effect on the criteria and the next state.
 PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria);
