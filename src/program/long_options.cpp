@@ -32,7 +32,7 @@ std::string take_charset(const char* value, RunSettings* settings) {
   return "";
 }
 
-bool is_ascii_alnum(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
+bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
 // Labels of 1 to 63 letters, digits and inner hyphens, joined by single dots; at
 // most 253 characters in all, as DNS allows.
