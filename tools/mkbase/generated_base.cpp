@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,15 +31,13 @@ const char* const words[] = {"the",     "board", "modem",   "baud",    "node",  
                              "archive", "press", "any",     "key",     "hello",      "world",    "carrier", "lost",
                              "again",   "today", "weekend", "meeting", "Rivermouth", "Lakeside", "club",    "news"};
 
-void put_text_byte(std::vector<unsigned char>& blocks, std::size_t& in_block, unsigned char byte) {
-  if (in_block == block_text || blocks.empty()) {
-    blocks.resize(blocks.size() + block_bytes, 0);
-    in_block = 0;
+// The text in as many blocks as it fills, each full but the last.
+void put_text_blocks(const std::string& text, std::vector<unsigned char>* blocks) {
+  std::size_t count = (text.size() + block_text - 1) / block_text;
+  blocks->assign(count * block_bytes, 0);
+  for (std::size_t b = 0; b < count; ++b) {
+    cvx::encode_text_block(std::string_view(text).substr(b * block_text, block_text), &(*blocks)[b * block_bytes]);
   }
-  std::size_t at = blocks.size() - block_bytes;
-  blocks[at + 1 + in_block] = byte;
-  ++in_block;
-  blocks[at] = static_cast<unsigned char>(in_block);
 }
 
 }  // namespace
@@ -103,15 +102,14 @@ void write_generated(const Output& out, const char* dos_root, const Generation& 
   std::FILE* headers = create(out, "", "MSGHDR.BBS");
   std::FILE* text = create(out, "", "MSGTXT.BBS");
   std::size_t next_block = 0;
+  std::string body;
   std::vector<unsigned char> blocks;
   for (long n = 1; n <= messages; ++n) {
     std::size_t size = block_counts[static_cast<std::size_t>(n)] * block_text;
-    blocks.clear();
-    std::size_t in_block = 0, written = 0;
+    body.clear();
     auto put = [&](unsigned char byte) {
-      if (written + 1 >= size) return;  // the last byte is the closing carriage return
-      put_text_byte(blocks, in_block, byte);
-      ++written;
+      if (body.size() + 1 >= size) return;  // the last byte is the closing carriage return
+      body.push_back(static_cast<char>(byte));
     };
     auto put_string = [&](const char* s) {
       for (; *s; ++s) put(static_cast<unsigned char>(*s));
@@ -137,7 +135,7 @@ void write_generated(const Output& out, const char* dos_root, const Generation& 
     }
     // Lines of 20 to 79 characters, now and then a long paragraph that wraps, a kludge
     // line in the middle or a line in colour.
-    while (written + 1 < size) {
+    while (body.size() + 1 < size) {
       unsigned kind = random.below(40);
       if (kind == 0) {
         put(1);
@@ -161,7 +159,8 @@ void write_generated(const Output& out, const char* dos_root, const Generation& 
       if (coloured) put_string("\x1b[0m");
       put_line_end();
     }
-    put_text_byte(blocks, in_block, '\r');
+    body.push_back('\r');
+    put_text_blocks(body, &blocks);
     std::size_t count = blocks.size() / block_bytes;
     write_bytes(text, blocks.data(), blocks.size());
 
