@@ -29,40 +29,19 @@ using test::crlf;
 using test::file_exists;
 using test::list_dir;
 using test::read_file;
-using test::TempDir;
 
 using test::double_line;
 using test::single_line;
 
-class EngineTest : public test::FreshExportTest {
+class EngineTest : public test::ExportRunTest {
  protected:
-  TempDir dir;
-  TempDir out_dir;
-  test::TestBase base;
-  ExportCriteria& criteria = export_criteria();
-
   void SetUp() override {
-    FreshExportTest::SetUp();
+    ExportRunTest::SetUp();
     criteria.output_name = out_dir / "OUT.TXT";
   }
 
-  void add(int number, int board, const char* to = "All", const char* from = "Pat Sample",
-           const char* subject = "Hello") {
-    test::TestMessage m;
-    m.number = number;
-    m.board = board;
-    m.to = to;
-    m.from = from;
-    m.subject = subject;
-    m.blocks = test::body({("Text of " + std::to_string(number)).c_str()});
-    base.add_message(m);
-  }
   void select(std::initializer_list<int> boards) {
     for (int n : boards) criteria.selected_boards[n - 1] = 1;
-  }
-  int run() {
-    base.open(dir);
-    return export_messages();
   }
   std::string output(const char* name = "OUT.TXT") { return read_file(out_dir / name); }
 };

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "export/criteria.h"
-#include "export/export_engine.h"
 #include "export/export_result.h"
 #include "export/run_settings.h"
 #include "platform/keyboard.h"
@@ -19,39 +18,15 @@ namespace cvx {
 namespace {
 
 using test::read_file;
-using test::TempDir;
 
-class ExportResultTest : public test::FreshExportTest {
+class ExportResultTest : public test::ExportRunTest {
  protected:
-  TempDir dir;
-  TempDir out_dir;
-  test::TestBase base;
-  ExportCriteria& criteria = export_criteria();
-
   void SetUp() override {
-    FreshExportTest::SetUp();
-    reset_run_settings();
+    ExportRunTest::SetUp();
     for (int number = 1; number <= 3; ++number) add(number, 1);
     add(4, 3);
     add(5, 3);
     criteria.selected_boards[0] = criteria.selected_boards[1] = criteria.selected_boards[2] = 1;
-  }
-  void TearDown() override {
-    reset_run_settings();
-    FreshExportTest::TearDown();
-  }
-  void add(int number, int board) {
-    test::TestMessage m;
-    m.number = number;
-    m.board = board;
-    m.blocks = test::body({("Text of " + std::to_string(number)).c_str()});
-    base.add_message(m);
-  }
-  int run() {
-    base.open(dir);
-    int status = export_messages();
-    test::close_test_base();
-    return status;
   }
 };
 

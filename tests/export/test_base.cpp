@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "export/board_entries.h"
+#include "export/export_engine.h"
 #include "export/record_encoders.h"
 #include "export/run_settings.h"
 #include "platform/in_file.h"
@@ -114,6 +115,23 @@ void close_test_base() {
     in_close(*file);
     *file = nullptr;
   }
+}
+
+void ExportRunTest::add(int number, int board, const char* to, const char* from, const char* subject) {
+  TestMessage m;
+  m.number = number;
+  m.board = board;
+  m.to = to;
+  m.from = from;
+  m.subject = subject;
+  m.blocks = body({("Text of " + std::to_string(number)).c_str()});
+  base.add_message(m);
+}
+
+int ExportRunTest::run() {
+  close_test_base();
+  base.open(dir);
+  return export_messages();
 }
 
 int next_board_entry(int board, MsgIdxEntry* entry) {

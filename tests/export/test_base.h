@@ -67,4 +67,21 @@ class FreshExportTest : public FreshPcTest {
   static void start_fresh();
 };
 
+// The fixture of the tests that export a TestBase: its directory, one for the output
+// files, and the criteria to fill.
+class ExportRunTest : public FreshExportTest {
+ protected:
+  TempDir dir;
+  TempDir out_dir;
+  TestBase base;
+  ExportCriteria& criteria = export_criteria();
+
+  // A message whose text is "Text of NUMBER".
+  void add(int number, int board, const char* to = "All", const char* from = "Pat Sample",
+           const char* subject = "Hello");
+  // Writes and opens the base (closing the one a run before left open) and exports it:
+  // export_messages()'s result.
+  int run();
+};
+
 }  // namespace cvx::test
