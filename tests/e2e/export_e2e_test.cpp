@@ -44,6 +44,7 @@ std::string expected(const std::vector<std::string>& pieces) {
 
 using test::error_box;
 using test::report;
+using test::usage_report;
 // A headless run that goes well says nothing.
 const std::string success;
 
@@ -233,9 +234,6 @@ TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
     export_help = r.err;
     EXPECT_EQ(export_help.rfind("EXPORT Messages To Text File(s)\n", 0), 0u) << export_help;
   }
-  auto usage = [](const std::string& complaint) {
-    return report(complaint) + "Try 'cvx --help' for more information.\n";
-  };
   const std::string no_name =
       error_box("No Output Filename Specified") + report("no output file given: name it with -OUT");
   struct Case {
@@ -245,9 +243,9 @@ TEST_F(ExportEndToEnd, CommandLinesThatCannotBeUsedCreateNothing) {
       {{"-B", "1"}, no_name},
       {{"-B", "1", "-OUT"}, no_name},
       {{"-B", "1", "-OUT", ""}, no_name},
-      {{"-T", "x", "-OUT", "X.TXT"}, export_help + usage("'x' is not the value of any option")},
-      {{"1", "-OUT", "X.TXT"}, export_help + usage("'1' is not the value of any option")},
-      {{"-B", "1", "fo.txt", "-OUT", "X.TXT"}, export_help + usage("'fo.txt' is not the value of any option")},
+      {{"-T", "x", "-OUT", "X.TXT"}, export_help + usage_report("'x' is not the value of any option")},
+      {{"1", "-OUT", "X.TXT"}, export_help + usage_report("'1' is not the value of any option")},
+      {{"-B", "1", "fo.txt", "-OUT", "X.TXT"}, export_help + usage_report("'fo.txt' is not the value of any option")},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.options);

@@ -36,7 +36,6 @@ class LongOptionsEndToEnd : public ::testing::Test {
 // A working base and a complete export command around each: had anything been opened,
 // the transcript would show the notices and OUT.TXT would be there.
 TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIsOpened) {
-  const std::string try_line = "Try 'cvx --help' for more information.\n";
   struct Case {
     std::vector<std::string> args;
     std::string complaint;
@@ -70,7 +69,7 @@ TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIs
     RunResult r = run(c.args);
     std::string where = c.args.back();
     EXPECT_EQ(r.status, 2) << where;
-    EXPECT_EQ(r.err, "cvx: " + c.complaint + "\n" + try_line) << where;
+    EXPECT_EQ(r.err, test::usage_report(c.complaint)) << where;
     EXPECT_EQ(r.out, "") << where;
     EXPECT_FALSE(file_exists(dir / "OUT.TXT")) << where;
   }
@@ -81,10 +80,8 @@ TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIs
         std::string("a b"), label63 + "a.example"}) {
     RunResult r = run({"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--domain=" + domain});
     EXPECT_EQ(r.status, 2) << domain;
-    EXPECT_EQ(r.err,
-              "cvx: --domain must be labels of 1 to 63 letters, digits and inner hyphens, joined by single "
-              "dots\n" +
-                  try_line)
+    EXPECT_EQ(r.err, test::usage_report("--domain must be labels of 1 to 63 letters, digits and inner hyphens, "
+                                        "joined by single dots"))
         << domain;
     EXPECT_FALSE(file_exists(dir / "OUT.TXT")) << domain;
   }

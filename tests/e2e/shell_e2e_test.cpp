@@ -223,9 +223,7 @@ TEST_F(ShellEndToEnd, HelpAndVersionNeedNothing) {
   // Elsewhere --version is a long option out of its place, refused before anything is opened.
   RunResult r = run_binary(cvx_binary, {"EXPORT", "--version"}, {{"CV", "/no/such/installation"}}, dir.path);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "cvx: --version is taken only as the first argument: cvx --version\n"
-            "Try 'cvx --help' for more information.\n");
+  EXPECT_EQ(r.err, test::usage_report("--version is taken only as the first argument: cvx --version"));
   EXPECT_EQ(r.out, "");
 }
 

@@ -54,7 +54,7 @@ class Warnings : public ::testing::Test {
 
 std::string warning_lines(const std::vector<std::string>& warnings) {
   std::string lines;
-  for (const std::string& warning : warnings) lines += "cvx: warning: " + warning + "\n";
+  for (const std::string& warning : warnings) lines += test::report("warning: " + warning);
   return lines;
 }
 
@@ -117,7 +117,6 @@ TEST_F(Warnings, EachMistakeOfACommandLineThatRunsIsNamed) {
 
 // The exit status and the box stay; the line after them names the word.
 TEST_F(Warnings, UsageErrorsNameTheWordEvenWhenQuiet) {
-  const std::string try_line = "Try 'cvx --help' for more information.\n";
   RunResult export_help = run({"EXPORT"});
   ASSERT_EQ(export_help.status, 2);
   RunResult general = run({});
@@ -127,9 +126,9 @@ TEST_F(Warnings, UsageErrorsNameTheWordEvenWhenQuiet) {
     std::string err;
   } cases[] = {
       {{"EXPORT", "-B", "1", "fo.txt", "-OUT", "X.TXT"},
-       export_help.err + "cvx: 'fo.txt' is not the value of any option\n" + try_line},
+       export_help.err + test::usage_report("'fo.txt' is not the value of any option")},
       {{"--quiet", "EXPORT", "-T", "x\x07", "-OUT", "X.TXT"},
-       export_help.err + "cvx: 'x\\x07' is not the value of any option\n" + try_line},
+       export_help.err + test::usage_report("'x\\x07' is not the value of any option")},
       {{"LSIT"}, general.err + "cvx: 'LSIT' is not a command; the command is EXPORT\n"},
       {{"-quiet", "-OUT", "X.TXT"},
        "cvx: warning: -quiet: long options take two dashes: --quiet\n" + general.err +

@@ -19,4 +19,8 @@ std::string file_error_box(const std::string& path) { return "FILE ERROR\n\nUnab
 
 std::string report(const std::string& text) { return "cvx: " + text + "\n"; }
 
+std::string usage_report(const std::string& complaint) {
+  return report(complaint) + "Try 'cvx --help' for more information.\n";
+}
+
 }  // namespace cvx::test

@@ -13,5 +13,7 @@ std::string error_box(const std::string& message);
 std::string file_error_box(const std::string& path);
 // A report line for standard error: "cvx: ", the text, a line end.
 std::string report(const std::string& text);
+// The two lines that refuse a command line: its report, then where to read more.
+std::string usage_report(const std::string& complaint);
 
 }  // namespace cvx::test
