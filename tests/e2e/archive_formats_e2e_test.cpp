@@ -160,7 +160,7 @@ class ArchiveFormats : public ::testing::Test {
   }
 
   // The shell's answer: its status and what it wrote.
-  RunResult shell(const std::string& command) { return run_binary("/bin/sh", {"-c", command}, {}, dir.path); }
+  RunResult shell(const std::string& command) { return test::run_shell(command, dir.path); }
 
   // The From line's domain of the first message of a mailbox.
   std::string domain_of(const std::string& mbox) {
@@ -219,10 +219,7 @@ TEST_F(ArchiveFormats, EveryMessageReadsBackAsTheTextExportSaysWithAndWithoutKlu
 
 TEST_F(ArchiveFormats, TheSampleBaseReadsBackAsTheTextExportSays) {
   std::string base = dir / "sample";
-  ASSERT_EQ(
-      run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", base})
-          .status,
-      0);
+  ASSERT_EQ(test::make_sample_base(base), 0);
   ASSERT_NO_FATAL_FAILURE(check_all_formats({}, 21, base));
   ASSERT_NO_FATAL_FAILURE(check_all_formats({"-KLUDGE", "-FROM", "sysop"}, 5, base));
 }

@@ -44,14 +44,9 @@ end
 // What `iconv -f CP437 -t UTF-8 | tr -d '\r'` makes of a file.
 std::string iconv_of(const std::string& path) {
   std::string command = "iconv -f CP437 -t UTF-8 '" + path + "' | tr -d '\\r'";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-  }
-  return out;
+  RunResult converted = test::run_shell(command);
+  EXPECT_EQ(converted.status, 0) << command << "\n" << converted.err;
+  return converted.out;
 }
 
 class CharsetEndToEnd : public ::testing::Test {

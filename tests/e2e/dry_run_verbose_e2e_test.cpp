@@ -57,9 +57,7 @@ class DryRunAndVerbose : public ::testing::Test {
   TempDir dir;
   std::string cv = dir / "bbs";
   void SetUp() override {
-    RunResult made =
-        run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
-    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(test::make_sample_base(cv), 0);
     test::make_dir(dir / "out");
   }
   RunResult run(const std::vector<std::string>& args) {

@@ -119,15 +119,11 @@ class ListEndToEnd : public ::testing::Test {
         "jq -r 'select(.messages > 0) | [.board_name, .messages, .lowest, .highest, .first_date, "
         ".last_date] | map(tostring) | join(\"|\")' '" +
         dir / "list.jsonl" + "'";
+    RunResult jq = test::run_shell(command);
+    EXPECT_EQ(jq.status, 0) << command << "\n" << jq.err;
     std::vector<std::string> boards;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char line[4096];
-      while (std::fgets(line, sizeof line, pipe)) {
-        std::string board = line;
-        board.pop_back();
-        boards.push_back(board);
-      }
-      EXPECT_EQ(pclose(pipe), 0) << command;
+    for (std::size_t at = 0, end; (end = jq.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      boards.push_back(jq.out.substr(at, end - at));
     }
     return boards;
   }
@@ -177,9 +173,7 @@ TEST_F(ListEndToEnd, TheBaseIsFoundByTheExportsCaseRules) {
 }
 
 TEST_F(ListEndToEnd, TheSampleBaseIsListedAsItsExportSays) {
-  RunResult made =
-      run_binary(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", cv});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(test::make_sample_base(cv), 0);
   std::vector<std::string> exported = boards_in_export();
   EXPECT_EQ(exported.size(), 5u);
   EXPECT_EQ(boards_in_listing(), exported);

@@ -15,11 +15,8 @@ using test::TempDir;
 
 TEST(SampleEndToEnd, TheSampleExportsToLinesOfPlainTextNoLongerThanEighty) {
   TempDir dir;
-  ASSERT_EQ(run_binary(CVX_BINARY_DIR "/mkbase",
-                       {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", dir / "base"})
-                .status,
-            0);
   std::string base = dir / "base";
+  ASSERT_EQ(test::make_sample_base(base), 0);
   auto r = run_binary(test::cvx_binary, {"EXPORT", "-B", "*", "-OUT", "SAMPLE.TXT"},
                       {{"CV", base.c_str()}, {"CVX_DRIVE_C", base.c_str()}}, dir.path);
   EXPECT_EQ(r.status, 0) << r.err;

@@ -48,6 +48,16 @@ RunResult run_binary(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+RunResult run_shell(const std::string& command, const std::string& working_dir) {
+  return run_binary("/bin/sh", {"-c", command}, {}, working_dir);
+}
+
+int run_mkbase(const std::string& mkbase, const std::vector<std::string>& args) {
+  RunResult made = run_binary(mkbase, args);
+  if (made.status != 0) std::fprintf(stderr, "%s", made.err.c_str());
+  return made.status;
+}
+
 int run_mkbase(const std::string& mkbase, const std::string& dir, const std::string& description,
                const std::string& subdir, const std::vector<std::string>& extra_args) {
   std::string description_path = dir + "/base.txt";
@@ -55,9 +65,7 @@ int run_mkbase(const std::string& mkbase, const std::string& dir, const std::str
   std::vector<std::string> args = extra_args;
   args.push_back(description_path);
   args.push_back(dir + "/" + subdir);
-  RunResult made = run_binary(mkbase, args);
-  if (made.status != 0) std::fprintf(stderr, "%s", made.err.c_str());
-  return made.status;
+  return run_mkbase(mkbase, args);
 }
 
 }  // namespace cvx::test

@@ -20,8 +20,13 @@ struct RunResult {
 RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<EnvSetting>& env = {}, const std::string& working_dir = "");
 
-// Writes the description into `dir`/base.txt and runs mkbase on it into `dir`/`subdir`;
-// the status of mkbase (0 when the base was written).
+// A command line of the shell (sh -c), run as run_binary runs a program.
+RunResult run_shell(const std::string& command, const std::string& working_dir = "");
+
+// Runs mkbase with the arguments; its status (0 when the base was written), and what
+// it said on standard error when it failed.
+int run_mkbase(const std::string& mkbase, const std::vector<std::string>& args);
+// Writes the description into `dir`/base.txt and runs mkbase on it into `dir`/`subdir`.
 int run_mkbase(const std::string& mkbase, const std::string& dir, const std::string& description,
                const std::string& subdir, const std::vector<std::string>& extra_args);
 
@@ -41,6 +46,13 @@ inline int make_base(const std::string& dir, const std::string& description, con
                      const std::vector<std::string>& extra_args = {}) {
   return run_mkbase(CVX_BINARY_DIR "/mkbase", dir, description, subdir, extra_args);
 }
+#ifdef CVX_SOURCE_DIR
+// The bundled sample base written into `path` as `make run` writes it: its
+// installation on drive C:, which a run maps to `path` with CVX_DRIVE_C.
+inline int make_sample_base(const std::string& path) {
+  return run_mkbase(CVX_BINARY_DIR "/mkbase", {"--dos-root", "C:\\", CVX_SOURCE_DIR "/samples/sample-base.txt", path});
+}
+#endif
 #endif
 
 }  // namespace cvx::test
