@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 #include "support/transcript.h"
@@ -96,8 +97,7 @@ TEST_F(DryRunAndVerbose, ADryRunTouchesNothingAndCountsWhatTheRealRunWrites) {
     args.erase(args.begin() + 1);
     RunResult real = run(args);
     ASSERT_EQ(real.status, 0) << real.err;
-    for (std::size_t at = 0, end; (end = c.lines.find('\n', at)) != std::string::npos; at = end + 1) {
-      std::string line = c.lines.substr(at, end - at);
+    for (const std::string& line : test::lines_of(c.lines)) {
       std::string name = line.substr(0, line.find(':'));
       std::string text = read_file(dir / name);
       unsigned long messages = std::stoul(line.substr(name.size() + 2));

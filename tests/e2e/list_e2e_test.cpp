@@ -8,6 +8,7 @@
 
 #include "support/file_snapshot.h"
 #include "support/latin1_locale.h"
+#include "support/lines.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 
@@ -84,8 +85,7 @@ class ListEndToEnd : public ::testing::Test {
                          std::to_string(highest) + "|" + first_date + "|" + last_date);
       }
     };
-    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-      std::string line = text.substr(at, end - at);
+    for (const std::string& line : test::lines_of(text)) {
       if (line.rfind("Message : #", 0) == 0) {
         long number = std::stol(line.substr(11));
         std::size_t dash = line.find(" - "), open = line.rfind(" (");
@@ -121,11 +121,7 @@ class ListEndToEnd : public ::testing::Test {
         dir / "list.jsonl" + "'";
     RunResult jq = test::run_shell(command);
     EXPECT_EQ(jq.status, 0) << command << "\n" << jq.err;
-    std::vector<std::string> boards;
-    for (std::size_t at = 0, end; (end = jq.out.find('\n', at)) != std::string::npos; at = end + 1) {
-      boards.push_back(jq.out.substr(at, end - at));
-    }
-    return boards;
+    return test::lines_of(jq.out);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -78,9 +79,7 @@ TEST(LongOptions, TheManualAndTheHelpFollowTheTable) {
     std::string name = std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-");
     EXPECT_TRUE(names.count(name)) << "cvx.1 names --" << name << ", which is no long option";
   }
-  for (std::size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1) {
-    EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
-  }
+  for (const std::string& line : test::lines_of(help)) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace
