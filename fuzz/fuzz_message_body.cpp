@@ -1,11 +1,13 @@
-// Message text through the body writer: the first byte's bit 0 is the kludge flag,
-// then text blocks, each a length byte and that many bytes (fewer when the input
-// ends). What reaches the file must be lines of at most 80 characters, each ending in
-// CR LF, and exactly what the byte rules give when followed one byte at a time.
+// Message text through the body rules into the text writer, block by block as the
+// export hands it on: the first byte's bit 0 is the kludge flag, then text blocks,
+// each a length byte and that many bytes (fewer when the input ends). What reaches
+// the file must be lines of at most 80 characters, each ending in CR LF, and exactly
+// what the byte rules give when followed one byte at a time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "export/message_body_rules.h"
 #include "export/message_writer.h"
 #include "fuzz_support.h"
 #include "platform/headless_host.h"
@@ -22,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string path = cvx::fuzz::sandbox() + "/BODY.TXT";
   cvx::OutFile* out = cvx::out_create(path.c_str());
   if (!out) fail("cannot create the body file");
+  cvx::TextWriter writer;
+  writer.start_file(out);
   cvx::BodyState state;
   cvx::reset_body(&state);
   cvx::test::BodyReference reference;
@@ -30,12 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   while (at < size) {
     std::size_t length = data[at++];
     if (length > size - at) length = size - at;
-    cvx::write_body_bytes(out, &state, data + at, static_cast<int>(length), include_kludges);
+    cvx::body_rules::decode_body(&state, data + at, static_cast<int>(length), include_kludges, &writer);
     for (std::size_t i = 0; i < length; ++i) reference.byte(data[at + i]);
     at += length;
     if (state.line_length >= cvx::body_line_limit) fail("the pending line holds 80 characters or more");
   }
-  cvx::finish_body(out, &state);
+  cvx::body_rules::finish_body_lines(&state, &writer);
+  writer.end_message(true);
   reference.finish();
   if (cvx::out_close(out) != 0) fail("the body file could not be written");
 

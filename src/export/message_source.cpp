@@ -44,14 +44,4 @@ template int deliver_to<TextWriter>(FormatWriter*, const ExportMessage&, bool);
 template int deliver_to<MboxWriter>(FormatWriter*, const ExportMessage&, bool);
 template int deliver_to<JsonlWriter>(FormatWriter*, const ExportMessage&, bool);
 
-int write_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position, unsigned count,
-                  bool include_kludges) {
-  TextWriter writer;
-  writer.start_file(out);
-  ExportMessage message{&header, &board, 0, position, count};
-  int result = deliver_to<TextWriter>(&writer, message, include_kludges);
-  if (out->failed) return write_output_failed;
-  return result == 0 ? 0 : write_text_unreadable;
-}
-
 }  // namespace cvx

@@ -117,17 +117,4 @@ void TextWriter::end_message(bool complete) {
   if (complete) out_write(out, "\n", 1);
 }
 
-void write_body_bytes(OutFile* out, BodyState* s, const uint8_t* bytes, int count, bool include_kludges) {
-  TextWriter lines;
-  lines.start_file(out);
-  decode_body(s, bytes, count, include_kludges, &lines);
-}
-
-void finish_body(OutFile* out, BodyState* s) {
-  TextWriter lines;
-  lines.start_file(out);
-  finish_body_lines(s, &lines);
-  out_write(out, "\n", 1);
-}
-
 }  // namespace cvx

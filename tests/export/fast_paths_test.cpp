@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "export/board_entries.h"
-#include "export/message_writer.h"
 #include "export/records.h"
 #include "platform/headless_host.h"
 #include "shell/message_base.h"
@@ -21,7 +20,6 @@
 namespace cvx {
 namespace {
 
-using test::read_file;
 using test::TempDir;
 
 class FastPathsTest : public test::FreshExportTest {
@@ -120,21 +118,14 @@ TEST_F(FastPathsTest, TheBodyWriterFollowsTheByteRulesOnRandomText) {
     reference.finish();
     const std::string& expected = reference.out;
 
-    std::string path = dir / "body.txt";
-    OutFile* out = out_create(path.c_str());
-    ASSERT_NE(out, nullptr);
-    BodyState state;
-    reset_body(&state);
     // Cut into blocks of random sizes: a block boundary is invisible.
+    std::vector<std::string> blocks;
     for (std::size_t at = 0; at < text.size();) {
       std::size_t n = std::min<std::size_t>(text.size() - at, random() % 256);
-      write_body_bytes(out, &state, reinterpret_cast<const uint8_t*>(text.data() + at), static_cast<int>(n),
-                       include_kludges);
+      blocks.push_back(text.substr(at, n));
       at += n;
     }
-    finish_body(out, &state);
-    ASSERT_EQ(out_close(out), 0);
-    ASSERT_EQ(read_file(path), test::crlf(expected)) << "round " << round;
+    ASSERT_EQ(test::text_body_of(dir, blocks, include_kludges), test::crlf(expected)) << "round " << round;
   }
 }
 

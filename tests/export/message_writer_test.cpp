@@ -29,24 +29,13 @@ class MessageWriterTest : public test::FreshExportTest {
     read_board_record(1, &board);
     MsgHeader header;
     EXPECT_EQ(read_header(1, &header), 0);
-    return write_message(out, header, board, 1, 1, false);
+    return test::write_text_message(out, header, board, 1, 1);
   }
 
   // The body rules on text given as blocks, then the end of the body; what reached
   // the file with CR LF turned back into "\n".
   std::string body_of(const std::vector<std::string>& blocks, bool include_kludges) {
-    std::string path = dir / "body.txt";
-    OutFile* out = out_create(path.c_str());
-    EXPECT_NE(out, nullptr);
-    BodyState state;
-    reset_body(&state);
-    for (const std::string& block : blocks) {
-      write_body_bytes(out, &state, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()),
-                       include_kludges);
-    }
-    finish_body(out, &state);
-    EXPECT_EQ(out_close(out), 0);
-    std::string bytes = read_file(path);
+    std::string bytes = test::text_body_of(dir, blocks, include_kludges);
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
@@ -152,7 +141,7 @@ TEST_F(MessageWriterTest, TheHeaderBlockNamesTheMessage) {
   for (int16_t number = 1; number <= 4; ++number) {
     MsgHeader header;
     ASSERT_EQ(read_header(number, &header), 0);
-    ASSERT_EQ(write_message(out, header, board, static_cast<unsigned>(number), 17, false), 0);
+    ASSERT_EQ(test::write_text_message(out, header, board, static_cast<unsigned>(number), 17), 0);
   }
   ASSERT_EQ(out_close(out), 0);
 
@@ -197,7 +186,8 @@ TEST_F(MessageWriterTest, AShortTextBlockEndsTheMessageWhereItWas) {
 
   std::string path = dir / "out.txt";
   OutFile* out = out_create(path.c_str());
-  EXPECT_EQ(write_first_message(out), write_text_unreadable);
+  EXPECT_EQ(write_first_message(out), -1);
+  EXPECT_FALSE(out->failed) << "the text could not be read; the file could be written";
   ASSERT_EQ(out_close(out), 0);
   std::string text = read_file(path);
   std::string tail = crlf(single_line + "line one\n");
@@ -215,7 +205,8 @@ TEST_F(MessageWriterTest, AFailedWriteIsReported) {
   OutFile* out = out_create("/dev/full");
   ASSERT_NE(out, nullptr);
   out_set_buffer(out, 64);  // small enough that the message itself overflows it
-  EXPECT_EQ(write_first_message(out), write_output_failed);
+  EXPECT_EQ(write_first_message(out), 0) << "the text itself could be read";
+  EXPECT_TRUE(out->failed);
   EXPECT_NE(out_close(out), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "export/criteria.h"
 #include "export/record_layout.h"
 #include "export/records.h"
+#include "platform/out_file.h"
 #include "support/crlf.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"
@@ -53,6 +54,15 @@ struct TestBase {
 
 // Closes whatever open() opened.
 void close_test_base();
+
+// A message in the text form, handed to the text writer as the export hands it: 0, or
+// -1 when a text block could not be read whole.
+int write_text_message(OutFile* out, const MsgHeader& header, const BoardRecord& board, unsigned position,
+                       unsigned count, bool include_kludges = false);
+// What the text writer makes of a message with these text blocks, from its body on
+// (the closing empty line included), with CR LF as written: the message is the only
+// one of a base opened afresh in the directory, which stays open.
+std::string text_body_of(const TempDir& dir, const std::vector<std::string>& blocks, bool include_kludges);
 
 // read_board_entry, called again for as long as the scan goes on: 0 or -1.
 int next_board_entry(int board, MsgIdxEntry* entry);
