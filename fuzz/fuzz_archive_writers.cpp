@@ -1,9 +1,10 @@
-// One message through the mbox and JSON Lines writers, its header record and board
-// record from the input (187 bytes, 128 bytes; missing bytes are zeros), then a
-// flags byte (bit 0: kludges kept) and text blocks, each a length byte and that many
-// bytes. The mailbox must be valid UTF-8, its header lines fields or their
-// continuations, no body line an unquoted "From " line; the JSON Lines output one line
-// of valid UTF-8 that a strict JSON parser takes as an object with the keys in order.
+// One message through the mbox and JSON Lines writers as the export delivers it, its
+// header record and board record from the input (187 bytes, 128 bytes; missing bytes
+// are zeros), then a flags byte (bit 0: kludges kept) and text blocks, each a length
+// byte and that many bytes, which become the base's text file. The mailbox must be
+// valid UTF-8, its header lines fields or their continuations, no body line an
+// unquoted "From " line; the JSON Lines output one line of valid UTF-8 that a strict
+// JSON parser takes as an object with the keys in order.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +12,16 @@
 #include <string>
 
 #include "export/jsonl_writer.h"
-#include "export/kludge_lines.h"
 #include "export/mbox_writer.h"
-#include "export/message_body.h"
+#include "export/message_source.h"
+#include "export/record_encoders.h"
 #include "export/records.h"
 #include "fuzz_support.h"
 #include "platform/cp437.h"
 #include "platform/headless_host.h"
+#include "platform/in_file.h"
 #include "platform/out_file.h"
+#include "shell/message_base.h"
 
 namespace {
 
@@ -169,26 +172,35 @@ void check_jsonl(const std::string& text) {
   }
 }
 
-std::string write_one(cvx::FormatWriter* writer, const cvx::ExportMessage& message, const uint8_t* blocks,
-                      std::size_t size, bool include_kludges, const char* name) {
+// The input's text blocks as the base's MSGTXT.BBS, opened as the export opens it;
+// how many there are.
+uint16_t open_text_file(const uint8_t* blocks, std::size_t size) {
+  std::string file;
+  uint16_t count = 0;
+  for (std::size_t at = 0; at < size && count < UINT16_MAX; ++count) {
+    std::size_t length = blocks[at++];
+    if (length > size - at) length = size - at;
+    file.resize(file.size() + cvx::msg_text_block_bytes, '\0');
+    cvx::encode_text_block({reinterpret_cast<const char*>(blocks + at), length},
+                           reinterpret_cast<uint8_t*>(file.data() + file.size() - cvx::msg_text_block_bytes));
+    at += length;
+  }
+  std::string path = cvx::fuzz::sandbox() + "/MSGTXT.BBS";
+  if (!cvx::fuzz::write_bytes(path, file.data(), file.size())) fail("cannot write the text file");
+  cvx::message_base().text_file = cvx::in_open(path.c_str());
+  if (!cvx::message_base().text_file) fail("cannot open the text file");
+  return count;
+}
+
+// The message handed to the writer as the export hands it, its text read from the
+// base's text file.
+template <class Writer>
+std::string write_one(Writer* writer, const cvx::ExportMessage& message, bool include_kludges, const char* name) {
   std::string path = cvx::fuzz::sandbox() + "/" + name;
   cvx::OutFile* out = cvx::out_create(path.c_str());
   if (!out) fail("cannot create the archive file");
   writer->start_file(out);
-  writer->begin_message(message);
-  cvx::BodyState body;
-  cvx::reset_body(&body);
-  cvx::KludgeState kludges;
-  for (std::size_t at = 0; at < size;) {
-    std::size_t length = blocks[at++];
-    if (length > size - at) length = size - at;
-    cvx::decode_body(&body, blocks + at, static_cast<int>(length), include_kludges, writer);
-    if (writer->wants_kludges()) cvx::find_kludges(&kludges, blocks + at, static_cast<int>(length), writer);
-    at += length;
-  }
-  cvx::finish_body_lines(&body, writer);
-  if (writer->wants_kludges()) cvx::finish_kludges(&kludges, writer);
-  writer->end_message(true);
+  if (cvx::deliver_to<Writer>(writer, message, include_kludges) != 0) fail("the text file could not be read");
   if (cvx::out_close(out) != 0) fail("the archive file could not be written");
   return cvx::fuzz::read_bytes(path);
 }
@@ -208,12 +220,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bool include_kludges = rest > 0 && (tail[0] & 1);
   const uint8_t* blocks = rest > 0 ? tail + 1 : tail;
   std::size_t block_bytes = rest > 0 ? rest - 1 : 0;
+  header.first_block = 0;
+  header.block_count = open_text_file(blocks, block_bytes);
 
   int16_t ancestors[] = {header.prev_reply > 1 ? static_cast<int16_t>(header.prev_reply - 1) : int16_t{1}};
   cvx::ExportMessage message{&header, &board, 7, 1, 1, ancestors, header.prev_reply != 0 ? 1 : 0};
   cvx::MboxWriter mbox("fuzz.invalid");
-  check_mbox(write_one(&mbox, message, blocks, block_bytes, include_kludges, "ONE.MBOX"));
+  check_mbox(write_one(&mbox, message, include_kludges, "ONE.MBOX"));
   cvx::JsonlWriter jsonl;
-  check_jsonl(write_one(&jsonl, message, blocks, block_bytes, include_kludges, "ONE.JSONL"));
+  check_jsonl(write_one(&jsonl, message, include_kludges, "ONE.JSONL"));
+  cvx::in_close(cvx::message_base().text_file);
+  cvx::message_base().text_file = nullptr;
   return 0;
 }

@@ -1,7 +1,8 @@
 // The byte rules of a message's text: kludge lines, line feeds, soft returns, NUL
 // and escape sequences dropped, the rest re-flowed into lines of at most 80
 // characters, each line handed on as soon as it is made. The same lines for every
-// format; a block boundary is invisible.
+// format; a block boundary is invisible. The rules themselves are in
+// message_body_rules.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +27,5 @@ struct BodyState {
 };
 
 void reset_body(BodyState* state);
-// Runs text bytes through the rules.
-void decode_body(BodyState* state, const uint8_t* bytes, int count, bool include_kludges, BodyLines* lines);
-// After the last block: text after the last carriage return (outside a kludge) is
-// the message's last line.
-void finish_body_lines(BodyState* state, BodyLines* lines);
 
 }  // namespace cvx

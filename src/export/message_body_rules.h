@@ -1,6 +1,6 @@
 // The body rules written out for any kind of line sink, so that a writer whose type
-// is known where they are used gets its lines without a virtual call (message_body.h
-// has them for any writer). Included only where they are instantiated.
+// is known where they are used gets its lines without a virtual call. Included only
+// where they are instantiated.
 #pragma once
 #include <cstring>
 #if defined(__SSE2__)
@@ -128,6 +128,7 @@ void append_run(BodyState* s, const uint8_t* run, std::size_t n, Lines* lines) {
   }
 }
 
+// Runs text bytes through the rules.
 template <class Lines>
 void decode_body(BodyState* s, const uint8_t* bytes, int count, bool include_kludges, Lines* lines) {
   const uint8_t* p = bytes;
@@ -152,6 +153,8 @@ void decode_body(BodyState* s, const uint8_t* bytes, int count, bool include_klu
   }
 }
 
+// After the last block: text after the last carriage return (outside a kludge) is
+// the message's last line.
 template <class Lines>
 void finish_body_lines(BodyState* s, Lines* lines) {
   if (s->line_length != 0 && !s->in_kludge) put_pending_line(s, lines);
