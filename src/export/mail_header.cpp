@@ -165,12 +165,6 @@ void header_text_utf8(const char* chars, int length, std::string* text) {
   }
 }
 
-std::string header_text_utf8(const char* chars, int length) {
-  std::string text;
-  header_text_utf8(chars, length, &text);
-  return text;
-}
-
 void address_local_part(const char* chars, int length, std::string* part) {
   char made[64];  // a name has 35 characters at the most
   std::size_t n = 0;
@@ -187,12 +181,6 @@ void address_local_part(const char* chars, int length, std::string* part) {
   }
   if (n == 0) part->assign("unknown");
   else part->assign(made, n);
-}
-
-std::string address_local_part(const char* chars, int length) {
-  std::string part;
-  address_local_part(chars, length, &part);
-  return part;
 }
 
 void put_text_field(PieceBuffer* out, const char* name, const std::string& text) {

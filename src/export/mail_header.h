@@ -12,12 +12,10 @@
 namespace cvx {
 
 // The header text as UTF-8, control bytes as their glyphs.
-std::string header_text_utf8(const char* chars, int length);
 void header_text_utf8(const char* chars, int length, std::string* text);
 // The part of an address before the @ made from a name: its ASCII letters and digits
 // in lower case, every other run turned to one dot, none at either end; "unknown"
 // when nothing is left.
-std::string address_local_part(const char* chars, int length);
 void address_local_part(const char* chars, int length, std::string* part);
 
 // "Name: text", folded, and its line end; `text` is UTF-8.

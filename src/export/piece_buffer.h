@@ -17,7 +17,6 @@ struct PieceBuffer {
   explicit PieceBuffer(std::size_t initial) : bytes(new char[initial]), capacity(initial) {}
   void clear() { used = 0; }
   std::size_t size() const { return used; }
-  std::string text() const { return std::string(bytes.get(), used); }
   // Room for n bytes after what is there; commit(end) takes those written up to end.
   char* room(std::size_t n) {
     if (capacity - used < n) grow(n);

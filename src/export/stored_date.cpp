@@ -101,16 +101,6 @@ char* put_asctime_date(char* at, const StoredDate& d) {
   return put_number(at, d.year, 4);
 }
 
-std::string rfc5322_date(const StoredDate& d) {
-  char text[40];
-  return std::string(text, put_rfc5322_date(text, d));
-}
-
-std::string asctime_date(const StoredDate& d) {
-  char text[40];
-  return std::string(text, put_asctime_date(text, d));
-}
-
 std::string iso8601_date(const StoredDate& d) {
   char text[40];
   char* at = put_number(text, d.year, 4);

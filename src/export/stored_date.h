@@ -14,13 +14,11 @@ struct StoredDate {
 
 StoredDate read_stored_date(const char* date, int date_length, const char* time, int time_length);
 
-// "Sun, 02 Jan 1994 12:00:00 -0000": the zone is unknown. An unreadable date is
-// 1 January 1970.
-std::string rfc5322_date(const StoredDate& date);
-// "Sun Jan  2 12:00:00 1994", as asctime writes it (without its line end).
-std::string asctime_date(const StoredDate& date);
-// The same written at `at`, which has room for 40 characters; returns the end.
+// Each written at `at`, which has room for 40 characters; returns the end. An
+// unreadable date is 1 January 1970.
+// "Sun, 02 Jan 1994 12:00:00 -0000": the zone is unknown.
 char* put_rfc5322_date(char* at, const StoredDate& date);
+// "Sun Jan  2 12:00:00 1994", as asctime writes it (without its line end).
 char* put_asctime_date(char* at, const StoredDate& date);
 // "1994-01-02T12:00:00"; only for a readable date.
 std::string iso8601_date(const StoredDate& date);

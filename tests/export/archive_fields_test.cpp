@@ -14,6 +14,26 @@
 namespace cvx {
 namespace {
 
+// A date form as the mbox writer writes it.
+std::string written(char* (*put)(char*, const StoredDate&), const StoredDate& date) {
+  char text[40];
+  return std::string(text, put(text, date));
+}
+
+std::string utf8_of(const std::string& stored) {
+  std::string text;
+  header_text_utf8(stored.data(), static_cast<int>(stored.size()), &text);
+  return text;
+}
+
+std::string text_of(const PieceBuffer& piece) { return std::string(piece.bytes.get(), piece.used); }
+
+std::string local_part_of(const std::string& name) {
+  std::string part;
+  address_local_part(name.data(), static_cast<int>(name.size()), &part);
+  return part;
+}
+
 TEST(StoredDate, ReadsRealDatesAndTimesOnly) {
   struct Case {
     const char* date;
@@ -52,13 +72,13 @@ TEST(StoredDate, ReadsRealDatesAndTimesOnly) {
 
 TEST(StoredDate, WritesTheMailFormsWithTheWeekday) {
   StoredDate d = read_stored_date("01-02-94", 8, "12:05", 5);
-  EXPECT_EQ(rfc5322_date(d), "Sun, 02 Jan 1994 12:05:00 -0000");
-  EXPECT_EQ(asctime_date(d), "Sun Jan  2 12:05:00 1994");
+  EXPECT_EQ(written(put_rfc5322_date, d), "Sun, 02 Jan 1994 12:05:00 -0000");
+  EXPECT_EQ(written(put_asctime_date, d), "Sun Jan  2 12:05:00 1994");
   d = read_stored_date("02-29-00", 8, "", 0);
-  EXPECT_EQ(rfc5322_date(d), "Tue, 29 Feb 2000 00:00:00 -0000");
+  EXPECT_EQ(written(put_rfc5322_date, d), "Tue, 29 Feb 2000 00:00:00 -0000");
   StoredDate none = read_stored_date("?", 1, "", 0);
-  EXPECT_EQ(rfc5322_date(none), "Thu, 01 Jan 1970 00:00:00 -0000");
-  EXPECT_EQ(asctime_date(none), "Thu Jan  1 00:00:00 1970");
+  EXPECT_EQ(written(put_rfc5322_date, none), "Thu, 01 Jan 1970 00:00:00 -0000");
+  EXPECT_EQ(written(put_asctime_date, none), "Thu Jan  1 00:00:00 1970");
 }
 
 TEST(MailHeader, AddressesAreTheNamesLettersAndDigits) {
@@ -69,12 +89,12 @@ TEST(MailHeader, AddressesAreTheNamesLettersAndDigits) {
       {"Zo\x89 \x9anal", "zo.nal"}, {"", "unknown"},
       {"***", "unknown"},           {"R2-D2", "r2.d2"},
   };
-  for (const Case& c : cases) EXPECT_EQ(address_local_part(c.name.data(), static_cast<int>(c.name.size())), c.local);
+  for (const Case& c : cases) EXPECT_EQ(local_part_of(c.name), c.local);
 }
 
 TEST(MailHeader, ControlBytesBecomeTheirGlyphs) {
   std::string stored = "a\x01\n\r\x1b\x7f\x85z";
-  EXPECT_EQ(header_text_utf8(stored.data(), static_cast<int>(stored.size())), "a☺◙♪←⌂àz");
+  EXPECT_EQ(utf8_of(stored), "a☺◙♪←⌂àz");
 }
 
 // Unfolds a field and checks its lines: none longer than 78 unless one word is.
@@ -100,7 +120,7 @@ TEST(MailHeader, PlainTextIsFoldedOnlyBetweenWords) {
       "This subject runs on for long enough that a mail header has to fold it twice over, at the blanks";
   PieceBuffer piece(16);
   put_text_field(&piece, "Subject", subject);
-  std::string field = piece.text();
+  std::string field = text_of(piece);
   EXPECT_NE(field.find('\n'), field.size() - 1) << "not folded: " << field;
   EXPECT_EQ(unfolded(field), "Subject: " + subject);
 }
@@ -115,20 +135,20 @@ TEST(MailHeader, TheFirstWordIsNeverFoldedAwayFromTheName) {
   put_text_field(&text_and_more, "Subject", word + " tail");
   put_token_field(&tokens, "In-Reply-To", id);
   put_address_field(&address, "From", "", id.substr(1, id.size() - 2));
-  EXPECT_EQ(text.text(), "Subject: " + word + "\n");
-  EXPECT_EQ(text_and_more.text(), "Subject: " + word + "\n tail\n");
-  EXPECT_EQ(tokens.text(), "In-Reply-To: " + id + "\n");
-  EXPECT_EQ(address.text(), "From: " + id.substr(1, id.size() - 2) + "\n");
+  EXPECT_EQ(text_of(text), "Subject: " + word + "\n");
+  EXPECT_EQ(text_of(text_and_more), "Subject: " + word + "\n tail\n");
+  EXPECT_EQ(text_of(tokens), "In-Reply-To: " + id + "\n");
+  EXPECT_EQ(text_of(address), "From: " + id.substr(1, id.size() - 2) + "\n");
 }
 
 // Encoded words: at most 75 characters each, each whole characters of the text.
 TEST(MailHeader, OtherTextGoesAsEncodedWordsOfWholeCharacters) {
-  for (std::string text : {std::string(72, '\x82'), std::string("  two  blanks  "), std::string("=?UTF-8?Q?x?="),
-                           std::string("\xc9\xcd\xcd\xbb box")}) {
-    std::string utf8 = header_text_utf8(text.data(), static_cast<int>(text.size()));
+  for (const std::string& text : {std::string(72, '\x82'), std::string("  two  blanks  "), std::string("=?UTF-8?Q?x?="),
+                                  std::string("\xc9\xcd\xcd\xbb box")}) {
+    std::string utf8 = utf8_of(text);
     PieceBuffer piece(16);
     put_text_field(&piece, "Subject", utf8);
-    std::string field = piece.text();
+    std::string field = text_of(piece);
     std::string line = unfolded(field).substr(std::string("Subject:").size());
     std::vector<std::string> words;
     for (std::size_t at = 0; at < line.size();) {
@@ -162,7 +182,7 @@ TEST(MailHeader, DisplayNamesAreAtomsQuotedStringsOrEncodedWords) {
   for (const Case& c : cases) {
     PieceBuffer piece(16);
     put_address_field(&piece, "From", c.name, "a@x.invalid");
-    EXPECT_EQ(piece.text(), c.field);
+    EXPECT_EQ(text_of(piece), c.field);
   }
 }
 
