@@ -39,7 +39,6 @@ struct ExportRun {
   bool dry_run;  // the files checked and counted, never opened for writing
 };
 
-// A record that could not be read whole: the file ended early, or the read failed.
 void show_write_error(const FileFailure& where) {
   show_error_box(write_output_text, file_failure_line("cannot write the output file", where));
 }
@@ -185,10 +184,14 @@ int give_up(ExportRun& run, OutFile* out) {
   return -1;
 }
 
-int export_boards(ExportRun& run, const MsgInfo& info) {
+// A board the export goes through: selected, with live messages.
+bool board_exported(const ExportCriteria& c, const MsgInfo& info, int board) {
+  return c.selected_boards[board - 1] && info.active_counts[board - 1] != 0;
+}
+
+// `selected`: how many boards it goes through.
+int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
   const ExportCriteria& c = run.criteria;
-  int selected = 0;
-  for (int n = 1; n <= board_count; ++n) selected += c.selected_boards[n - 1] && info.active_counts[n - 1] != 0;
   run.result->boards.reserve(static_cast<std::size_t>(selected));
   run.result->files.reserve(c.multiple_files ? static_cast<std::size_t>(selected) : 1u);
   OutFile* out = nullptr;
@@ -205,7 +208,7 @@ int export_boards(ExportRun& run, const MsgInfo& info) {
   // The board files' directory is listed once for all of them.
   NameListing listing;
   for (int n = 1; c.multiple_files && n <= board_count; ++n) {
-    if (!c.selected_boards[n - 1] || info.active_counts[n - 1] == 0) continue;
+    if (!board_exported(c, info, n)) continue;
     make_board_file_name(c.output_name.c_str(), n, &board_file_name, run.whole_extension);
     want_name(&listing, board_file_name.c_str());
   }
@@ -215,8 +218,8 @@ int export_boards(ExportRun& run, const MsgInfo& info) {
       run.result->stopped_by_esc = true;
       break;
     }
+    if (!board_exported(c, info, n)) continue;
     uint16_t count = info.active_counts[n - 1];
-    if (!c.selected_boards[n - 1] || count == 0) continue;
 
     rewind_index();
     read_board_record(n, &board);
@@ -261,9 +264,12 @@ int export_messages() {
   }
 
   set_index_buffer();
+  int selected = 0;
   unsigned long expected_messages = 0;
   for (int n = 1; n <= board_count; ++n) {
-    if (c.selected_boards[n - 1]) expected_messages += info.active_counts[n - 1];
+    if (!board_exported(c, info, n)) continue;
+    ++selected;
+    expected_messages += info.active_counts[n - 1];
   }
   hold_records(expected_messages, c.first_number, c.last_number);
 
@@ -272,7 +278,7 @@ int export_messages() {
   if (chosen.writer->wants_ancestors()) threads = read_thread_index();
   bool text = settings.format == ExportFormat::text;
   ExportRun run{c, files, chosen.writer.get(), chosen.deliver, threads.get(), !text, &result, settings.dry_run};
-  int status = export_boards(run, info);
+  int status = export_boards(run, info, selected);
   if (status != 0) result.failed = true;
   for (const ExportedFile& file : result.files) result.bytes += file.bytes;
   return status;
