@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 
 namespace cvx {
@@ -13,13 +14,9 @@ constexpr std::size_t fold_column = 78;
 // An encoded word has at most 75 characters.
 constexpr std::size_t encoded_word_limit = 75;
 
-bool is_ascii_letter_or_digit(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // atext of RFC 5322: what a display name's words may hold unquoted.
 bool is_atext(unsigned char c) {
-  return is_ascii_letter_or_digit(c) || (c != 0 && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
+  return is_ascii_letter_or_digit(static_cast<char>(c)) || (c != 0 && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
 }
 
 // Printable ASCII words separated by single blanks, nothing a reader could take for
@@ -170,14 +167,14 @@ void address_local_part(const char* chars, int length, std::string* part) {
   std::size_t n = 0;
   bool dot_pending = false;
   for (int i = 0; i < length && n + 2 < sizeof made; ++i) {
-    auto c = static_cast<unsigned char>(chars[i]);
+    char c = chars[i];
     if (!is_ascii_letter_or_digit(c)) {
       dot_pending = true;
       continue;
     }
     if (dot_pending && n != 0) made[n++] = '.';
     dot_pending = false;
-    made[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    made[n++] = ascii_lower(c);
   }
   if (n == 0) part->assign("unknown");
   else part->assign(made, n);

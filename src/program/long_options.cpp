@@ -32,8 +32,6 @@ std::string take_charset(const char* value, RunSettings* settings) {
   return "";
 }
 
-bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
-
 // Labels of 1 to 63 letters, digits and inner hyphens, joined by single dots; at
 // most 253 characters in all, as DNS allows.
 bool is_domain_name(const char* name) {
@@ -43,7 +41,7 @@ bool is_domain_name(const char* name) {
   while (true) {
     const char* end = label;
     while (*end && *end != '.') {
-      if (!is_ascii_alnum(*end) && *end != '-') return false;
+      if (!is_ascii_letter_or_digit(*end) && *end != '-') return false;
       ++end;
     }
     std::size_t size = static_cast<std::size_t>(end - label);
