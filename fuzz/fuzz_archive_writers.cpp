@@ -11,16 +11,16 @@
 #include <cstring>
 #include <string>
 
-#include "export/jsonl_writer.h"
-#include "export/mbox_writer.h"
 #include "export/message_source.h"
-#include "export/record_encoders.h"
-#include "export/records.h"
+#include "formats/jsonl_writer.h"
+#include "formats/mbox_writer.h"
 #include "fuzz_support.h"
 #include "platform/cp437.h"
 #include "platform/headless_host.h"
 #include "platform/in_file.h"
 #include "platform/out_file.h"
+#include "records/record_encoders.h"
+#include "records/records.h"
 #include "shell/message_base.h"
 
 namespace {
@@ -195,7 +195,7 @@ uint16_t open_text_file(const uint8_t* blocks, std::size_t size) {
 // The message handed to the writer as the export hands it, its text read from the
 // base's text file.
 template <class Writer>
-std::string write_one(Writer* writer, const cvx::ExportMessage& message, bool include_kludges, const char* name) {
+std::string write_one(Writer* writer, const cvx::SourceMessage& message, bool include_kludges, const char* name) {
   std::string path = cvx::fuzz::sandbox() + "/" + name;
   cvx::OutFile* out = cvx::out_create(path.c_str());
   if (!out) fail("cannot create the archive file");
@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   header.block_count = open_text_file(blocks, block_bytes);
 
   int16_t ancestors[] = {header.prev_reply > 1 ? static_cast<int16_t>(header.prev_reply - 1) : int16_t{1}};
-  cvx::ExportMessage message{&header, &board, 7, 1, 1, ancestors, header.prev_reply != 0 ? 1 : 0};
+  cvx::SourceMessage message{&header, &board, 7, 1, 1, ancestors, header.prev_reply != 0 ? 1 : 0};
   cvx::MboxWriter mbox("fuzz.invalid");
   check_mbox(write_one(&mbox, message, include_kludges, "ONE.MBOX"));
   cvx::JsonlWriter jsonl;

@@ -21,10 +21,10 @@
 #include "export/criteria.h"
 #include "export/export_engine.h"
 #include "export/export_options.h"
-#include "export/record_encoders.h"
 #include "export/run_settings.h"
 #include "fuzz_support.h"
 #include "program/long_options.h"
+#include "records/record_encoders.h"
 #include "shell/config_record.h"
 
 namespace {

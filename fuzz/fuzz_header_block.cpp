@@ -8,11 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "export/message_writer.h"
-#include "export/records.h"
+#include "export/message_source.h"
+#include "formats/text_writer.h"
 #include "fuzz_support.h"
 #include "platform/headless_host.h"
 #include "platform/out_file.h"
+#include "records/records.h"
 #include "support/crlf.h"
 
 namespace {
@@ -94,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string path = cvx::fuzz::sandbox() + "/HEADER.TXT";
   cvx::OutFile* out = cvx::out_create(path.c_str());
   if (!out) fail("cannot create the header file");
-  cvx::write_header_block(out, header, board, position, count);
+  cvx::TextWriter writer;
+  writer.start_file(out);
+  writer.begin_message(cvx::cut_to_text({&header, &board, 1, position, count}));
   if (cvx::out_close(out) != 0) fail("the header file could not be written");
   if (cvx::fuzz::read_bytes(path) != reference_block(h, b, position, count)) {
     fail("the header block is not what the formats give");

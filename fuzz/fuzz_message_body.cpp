@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "export/message_body_rules.h"
-#include "export/message_writer.h"
+#include "formats/message_body_rules.h"
+#include "formats/text_writer.h"
 #include "fuzz_support.h"
 #include "platform/headless_host.h"
 #include "platform/out_file.h"

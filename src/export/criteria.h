@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base_limits.h"
+
 namespace cvx {
 
-constexpr int board_count = 200;
 constexpr int name_pattern_size = 40;     // 39 characters and the terminator
 constexpr int subject_pattern_size = 80;  // 79 characters and the terminator
 

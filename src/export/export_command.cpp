@@ -8,9 +8,9 @@
 #include "export/export_options.h"
 #include "export/export_texts.h"
 #include "export/progress_window.h"
-#include "export/records.h"
 #include "export/warnings.h"
 #include "platform/host_text.h"
+#include "records/records.h"
 #include "shell/message_box.h"
 
 namespace cvx {

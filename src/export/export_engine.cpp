@@ -4,20 +4,21 @@
 #include <cstdint>
 #include <memory>
 
-#include "export/board_entries.h"
 #include "export/criteria.h"
 #include "export/export_result.h"
 #include "export/export_texts.h"
 #include "export/format_writers.h"
-#include "export/held_records.h"
 #include "export/message_source.h"
 #include "export/progress_window.h"
 #include "export/run_settings.h"
-#include "export/thread_index.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
 #include "platform/out_file.h"
+#include "records/board_entries.h"
+#include "records/held_records.h"
+#include "records/read_error_texts.h"
+#include "records/thread_index.h"
 #include "shell/failure_report.h"
 #include "shell/message_base.h"
 #include "shell/message_box.h"
@@ -77,8 +78,8 @@ void count_message(ExportRun& run, int board) {
 }
 
 // The message that passed the selection, to the writer.
-int export_message(ExportRun& run, const ExportMessage& base_message, OutFile* out) {
-  ExportMessage message = base_message;
+int export_message(ExportRun& run, const SourceMessage& base_message, OutFile* out) {
+  SourceMessage message = base_message;
   int16_t ancestors[most_ancestors];
   if (run.threads) {
     message.ancestors = ancestors;
@@ -129,7 +130,7 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
     if (c.from_pattern[0] && !field_contains(header.from_name, c.from_pattern)) continue;
     if (c.subject_pattern[0] && !field_contains(header.subject, c.subject_pattern)) continue;
 
-    ExportMessage message{&header, &board, board_number, position + 1u, count};
+    SourceMessage message{&header, &board, board_number, position + 1u, count};
     if (export_message(run, message, out) != 0) return BoardEnd::stopped_on_error;
   }
   return BoardEnd::done;

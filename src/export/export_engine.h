@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "export/records.h"
+#include "records/records.h"
 
 namespace cvx {
 

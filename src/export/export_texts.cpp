@@ -29,11 +29,7 @@ const char* const export_success_lines[export_success_count] = {
 };
 
 const char no_output_name_text[] = "No Output Filename Specified";
-const char msginfo_read_text[] = "Unable to read MSGINFO file";
 const char create_output_text[] = "Unable To Create Output File";
-const char msgidx_end_text[] = "Unexpected End Of MSGIDX File";
-const char msghdr_end_text[] = "Unexpected End Of MSGHDR File";
-const char msgtxt_end_text[] = "Unexpected End Of MSGTXT File";
 const char write_output_text[] = "Unable To Write Output File";
 
 }  // namespace cvx

@@ -1,9 +1,9 @@
 #include "export/format_writers.h"
 
-#include "export/jsonl_writer.h"
-#include "export/mbox_writer.h"
 #include "export/message_domain.h"
-#include "export/message_writer.h"
+#include "formats/jsonl_writer.h"
+#include "formats/mbox_writer.h"
+#include "formats/text_writer.h"
 
 namespace cvx {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "export/format_writer.h"
 #include "export/message_source.h"
 #include "export/run_settings.h"
+#include "formats/format_writer.h"
 #include "shell/message_base.h"
 
 namespace cvx {

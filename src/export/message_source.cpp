@@ -1,16 +1,43 @@
 #include "export/message_source.h"
 
-#include "export/jsonl_writer.h"
-#include "export/mbox_writer.h"
-#include "export/message_body_rules.h"
-#include "export/message_writer.h"
+#include "formats/jsonl_writer.h"
+#include "formats/mbox_writer.h"
+#include "formats/message_body_rules.h"
+#include "formats/text_writer.h"
 
 namespace cvx {
 namespace {
 
+template <int capacity>
+StoredText stored_text(const PrefixedText<capacity>& field) {
+  return {field.chars, static_cast<std::size_t>(field_length(field))};
+}
+
+}  // namespace
+
+ExportMessage cut_to_text(const SourceMessage& m) {
+  const MsgHeader& h = *m.header;
+  return {h.number,
+          h.prev_reply,
+          h.next_reply,
+          stored_text(h.date_text),
+          stored_text(h.time_text),
+          stored_text(h.from_name),
+          stored_text(h.to_name),
+          stored_text(h.subject),
+          m.board_number,
+          stored_text(m.board->name),
+          m.position,
+          m.count,
+          m.ancestors,
+          m.ancestor_count};
+}
+
+namespace {
+
 template <class Writer>
-int deliver(Writer* writer, const ExportMessage& message, bool include_kludges) {
-  writer->begin_message(message);
+int deliver(Writer* writer, const SourceMessage& message, bool include_kludges) {
+  writer->begin_message(cut_to_text(message));
   BodyState body;
   reset_body(&body);
   bool kludges = writer->wants_kludges();
@@ -36,12 +63,12 @@ int deliver(Writer* writer, const ExportMessage& message, bool include_kludges) 
 }  // namespace
 
 template <class Writer>
-int deliver_to(FormatWriter* writer, const ExportMessage& message, bool include_kludges) {
+int deliver_to(FormatWriter* writer, const SourceMessage& message, bool include_kludges) {
   return deliver(static_cast<Writer*>(writer), message, include_kludges);
 }
 
-template int deliver_to<TextWriter>(FormatWriter*, const ExportMessage&, bool);
-template int deliver_to<MboxWriter>(FormatWriter*, const ExportMessage&, bool);
-template int deliver_to<JsonlWriter>(FormatWriter*, const ExportMessage&, bool);
+template int deliver_to<TextWriter>(FormatWriter*, const SourceMessage&, bool);
+template int deliver_to<MboxWriter>(FormatWriter*, const SourceMessage&, bool);
+template int deliver_to<JsonlWriter>(FormatWriter*, const SourceMessage&, bool);
 
 }  // namespace cvx

@@ -3,17 +3,36 @@
 // writer wants them, and each piece handed on.
 #pragma once
 
-#include "export/format_writer.h"
+#include <cstdint>
+
+#include "formats/format_writer.h"
+#include "records/records.h"
 
 namespace cvx {
 
-// The message to the writer; 0, or -1 when a text block could not be read whole
-// (the writer is then told that the message is incomplete).
-using MessageDelivery = int (*)(FormatWriter* writer, const ExportMessage& message, bool include_kludges);
+// A message that passed the selection, as the engine found it in the base.
+struct SourceMessage {
+  const MsgHeader* header;
+  const BoardRecord* board;
+  int board_number;
+  unsigned position;  // from 1, among the board's live entries
+  unsigned count;     // the board's entry of the active counts
+  // Through the previous reply links, oldest first; only for a writer that asks.
+  const int16_t* ancestors = nullptr;
+  int ancestor_count = 0;
+};
+
+// The message to the writer, its fields cut to their text once; 0, or -1 when a text
+// block could not be read whole (the writer is then told that the message is
+// incomplete).
+using MessageDelivery = int (*)(FormatWriter* writer, const SourceMessage& message, bool include_kludges);
+
+// The message as a writer gets it: each field's text up to its count or first NUL.
+ExportMessage cut_to_text(const SourceMessage& message);
 
 // For a writer of this type alone (TextWriter, MboxWriter, JsonlWriter): its lines
 // then go to it without a virtual call, which the formats' speed needs.
 template <class Writer>
-int deliver_to(FormatWriter* writer, const ExportMessage& message, bool include_kludges);
+int deliver_to(FormatWriter* writer, const SourceMessage& message, bool include_kludges);
 
 }  // namespace cvx

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "export/decimal.h"
+#include "formats/decimal.h"
 #include "screen/cells.h"
 #include "screen/window.h"
 

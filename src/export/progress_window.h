@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "export/records.h"
+#include "records/records.h"
 
 namespace cvx {
 

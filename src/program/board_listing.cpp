@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "export/board_summaries.h"
-#include "export/jsonl_writer.h"
 #include "export/run_settings.h"
+#include "formats/jsonl_writer.h"
 #include "platform/host_text.h"
 #include "program/program.h"
 #include "program/standard_output.h"
+#include "records/board_summaries.h"
 #include "shell/message_base.h"
 
 namespace cvx {

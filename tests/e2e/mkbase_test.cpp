@@ -5,7 +5,7 @@
 #include <string>
 
 #include "export/criteria.h"
-#include "export/record_layout.h"
+#include "records/record_layout.h"
 #include "shell/config_record.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"

@@ -8,11 +8,11 @@
 
 #include "export/criteria.h"
 #include "export/export_texts.h"
+#include "export_fixture.h"
 #include "platform/headless_host.h"
 #include "platform/keyboard.h"
 #include "support/screen_probe.h"
 #include "support/temp_files.h"
-#include "test_base.h"
 
 namespace cvx {
 namespace {

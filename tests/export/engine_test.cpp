@@ -12,6 +12,7 @@
 
 #include "export/criteria.h"
 #include "export/progress_window.h"
+#include "export_fixture.h"
 #include "platform/dos_names.h"
 #include "platform/headless_host.h"
 #include "platform/in_file.h"
@@ -20,7 +21,6 @@
 #include "shell/message_base.h"
 #include "support/screen_probe.h"
 #include "support/temp_files.h"
-#include "test_base.h"
 
 namespace cvx {
 namespace {

@@ -10,9 +10,9 @@
 #include "export/criteria.h"
 #include "export/export_result.h"
 #include "export/run_settings.h"
+#include "export_fixture.h"
 #include "platform/keyboard.h"
 #include "support/temp_files.h"
-#include "test_base.h"
 
 namespace cvx {
 namespace {

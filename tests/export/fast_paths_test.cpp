@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "export/board_entries.h"
-#include "export/records.h"
+#include "export_fixture.h"
 #include "platform/headless_host.h"
+#include "records/board_entries.h"
+#include "records/records.h"
 #include "shell/message_base.h"
 #include "support/body_reference.h"
 #include "support/temp_files.h"
-#include "test_base.h"
 
 namespace cvx {
 namespace {

@@ -12,6 +12,7 @@
 #include "export/progress_window.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "records/read_error_texts.h"
 #include "screen/cells.h"
 #include "shell/message_box.h"
 #include "shell/texts.h"

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "export/record_encoders.h"
 #include "failure.h"
 #include "record_sizes.h"
+#include "records/record_encoders.h"
 #include "shell/config_record.h"
 
 namespace mkbase {

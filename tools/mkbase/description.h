@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "export/record_encoders.h"
 #include "record_sizes.h"
+#include "records/record_encoders.h"
 
 namespace mkbase {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "export/record_encoders.h"
 #include "failure.h"
 #include "record_sizes.h"
+#include "records/record_encoders.h"
 
 namespace mkbase {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "export/criteria.h"
-#include "export/record_layout.h"
+#include "platform/base_limits.h"
+#include "records/record_layout.h"
 #include "shell/config_record.h"
 
 namespace mkbase {

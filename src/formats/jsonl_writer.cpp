@@ -1,0 +1,156 @@
+#include "formats/jsonl_writer.h"
+
+#include <cstring>
+
+#include "formats/decimal.h"
+#include "formats/stored_date.h"
+#include "platform/cp437.h"
+
+namespace cvx {
+namespace {
+
+constexpr std::size_t message_room = 64 * 1024;
+
+// What a byte of stored text becomes inside a JSON string: 0 for itself, else the
+// length of its form in `forms`.
+struct JsonForms {
+  uint8_t length[256];
+  char form[256][6];
+  JsonForms() : length(), form() {
+    static const char hex[] = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      char* f = form[b];
+      if (b >= 0x80) {
+        const Utf8Form& u = utf8_form_of(static_cast<uint8_t>(b));
+        std::memcpy(f, u.bytes, u.length);
+        length[b] = u.length;
+      } else if (b == '"' || b == '\\') {
+        f[0] = '\\';
+        f[1] = static_cast<char>(b);
+        length[b] = 2;
+      } else if (b == '\n' || b == '\t') {
+        f[0] = '\\';
+        f[1] = b == '\n' ? 'n' : 't';
+        length[b] = 2;
+      } else if (b < 0x20) {
+        std::memcpy(f, "\\u00", 4);
+        f[4] = hex[b >> 4];
+        f[5] = hex[b & 15];
+        length[b] = 6;
+      }
+    }
+  }
+};
+const JsonForms json_forms;
+
+// The JSON string text of n bytes at `to`, which has room for 6 x n; returns its end.
+char* put_json_text(char* to, const char* text, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    auto b = static_cast<uint8_t>(text[i]);
+    std::size_t length = json_forms.length[b];
+    if (length == 0) {
+      *to++ = static_cast<char>(b);
+      continue;
+    }
+    std::memcpy(to, json_forms.form[b], 6);
+    to += length;
+  }
+  return to;
+}
+
+void append_string(PieceBuffer* out, const char* text, std::size_t n) {
+  out->push('"');
+  append_json_string_text(out, text, n);
+  out->push('"');
+}
+
+void append_literal(PieceBuffer* out, const char* text) { out->append(text, std::strlen(text)); }
+
+void append_number(PieceBuffer* out, long value) { out->commit(put_decimal(out->room(24), value)); }
+
+void append_field(PieceBuffer* out, const char* key, StoredText field) {
+  append_literal(out, key);
+  append_string(out, field.chars, field.length);
+}
+
+void append_link(PieceBuffer* out, const char* key, uint16_t link) {
+  append_literal(out, key);
+  if (link == 0) append_literal(out, "null");
+  else append_number(out, link);
+}
+
+}  // namespace
+
+void append_json_string_text(PieceBuffer* out, const char* text, std::size_t n) {
+  // Six bytes of room for each: a form is at most six, and each is one store.
+  out->commit(put_json_text(out->room(6 * n + 6), text, n));
+}
+
+void append_json_string_text(std::string* out, const char* text, std::size_t n) {
+  PieceBuffer piece(6 * n + 6);
+  append_json_string_text(&piece, text, n);
+  out->append(piece.bytes.get(), piece.used);
+}
+
+JsonlWriter::JsonlWriter() : object_(message_room) { kludges_.reserve(1024); }
+
+void JsonlWriter::start_file(OutFile* file) {
+  out_ = file;
+  out_keep_whole_pieces(out_);
+}
+
+void JsonlWriter::begin_message(const ExportMessage& m) {
+  object_.clear();
+  kludges_.clear();
+  append_literal(&object_, "{\"board\":");
+  append_number(&object_, m.board_number);
+  append_field(&object_, ",\"board_name\":", m.board_name);
+  append_literal(&object_, ",\"number\":");
+  append_number(&object_, m.number);
+  append_literal(&object_, ",\"position\":");
+  append_number(&object_, static_cast<long>(m.position));
+  append_literal(&object_, ",\"count\":");
+  append_number(&object_, static_cast<long>(m.count));
+  append_field(&object_, ",\"date\":", m.date_text);
+  append_field(&object_, ",\"time\":", m.time_text);
+  StoredDate date = read_stored_date(m.date_text.chars, m.date_text.length, m.time_text.chars, m.time_text.length);
+  append_literal(&object_, ",\"datetime\":");
+  if (date.readable) {
+    object_.push('"');
+    object_.append(iso8601_date(date));
+    object_.push('"');
+  } else {
+    append_literal(&object_, "null");
+  }
+  append_field(&object_, ",\"from\":", m.from_name);
+  append_field(&object_, ",\"to\":", m.to_name);
+  append_field(&object_, ",\"subject\":", m.subject);
+  append_link(&object_, ",\"reply_to\":", m.prev_reply);
+  append_link(&object_, ",\"next_reply\":", m.next_reply);
+  append_literal(&object_, ",\"text\":\"");
+}
+
+void JsonlWriter::line(const char* text, std::size_t n) {
+  char* at = put_json_text(object_.room(6 * n + 2), text, n);
+  *at++ = '\\';
+  *at++ = 'n';
+  object_.commit(at);
+}
+
+void JsonlWriter::kludge_line(const char* text, std::size_t n) {
+  if (!kludges_.empty()) kludges_ += ',';
+  kludges_ += '"';
+  append_json_string_text(&kludges_, text, n);
+  kludges_ += '"';
+}
+
+void JsonlWriter::end_message(bool complete) {
+  // A message whose text could not be read whole is left out altogether.
+  if (!complete) return;
+  append_literal(&object_, "\",\"kludges\":[");
+  object_.append(kludges_);
+  append_literal(&object_, "]}\n");
+  out_write_piece(out_, object_.bytes.get(), object_.used);
+}
+
+}  // namespace cvx

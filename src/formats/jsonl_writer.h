@@ -1,0 +1,33 @@
+// Messages as JSON Lines (RFC 8259, UTF-8): one object per message per line, the
+// keys in a fixed order, the header texts as stored (escaped, not turned to glyphs),
+// the body lines and every kludge line of the text. The file only ever ends after a
+// whole line.
+#pragma once
+#include <string>
+
+#include "formats/format_writer.h"
+#include "formats/piece_buffer.h"
+
+namespace cvx {
+
+struct JsonlWriter final : FormatWriter {
+  JsonlWriter();
+  bool wants_kludges() const override { return true; }
+  void start_file(OutFile* file) override;
+  void begin_message(const ExportMessage& message) override;
+  void line(const char* text, std::size_t n) override;
+  void kludge_line(const char* text, std::size_t n) override;
+  void end_message(bool complete) override;
+
+ private:
+  OutFile* out_ = nullptr;
+  PieceBuffer object_;   // the object in hand up to its text, then the text
+  std::string kludges_;  // the members of the kludges array
+};
+
+// Code page 437 text as the contents of a JSON string: UTF-8, with only ", \ and the
+// characters U+0000 to U+001F escaped (\n and \t by name, the rest as \u00XX).
+void append_json_string_text(std::string* out, const char* text, std::size_t n);
+void append_json_string_text(PieceBuffer* out, const char* text, std::size_t n);
+
+}  // namespace cvx

@@ -1,0 +1,147 @@
+#include "formats/mbox_writer.h"
+
+#include <cstring>
+
+#include "formats/decimal.h"
+#include "formats/mail_header.h"
+#include "formats/stored_date.h"
+#include "platform/utf8_output.h"
+
+namespace cvx {
+namespace {
+
+constexpr std::size_t message_numbers = 65536;
+// Most messages fit; a longer one makes it grow.
+constexpr std::size_t message_room = 64 * 1024;
+
+// "<NUMBER@DOMAIN>", or "<NUMBER.COPY@DOMAIN>" for a number given before.
+template <class Text>
+void append_message_id(Text* out, int number, unsigned copy, const std::string& domain) {
+  char digits[32];
+  char* at = digits;
+  *at++ = '<';
+  at = put_decimal(at, number);
+  if (copy > 1) {
+    *at++ = '.';
+    at = put_decimal(at, static_cast<long>(copy));
+  }
+  *at++ = '@';
+  out->append(digits, static_cast<std::size_t>(at - digits));
+  *out += domain;
+  *out += '>';
+}
+
+// A body line that a reader would take for the start of a message, or for one
+// quoted before: ^>*From .
+bool needs_quoting(const char* text, std::size_t n) {
+  std::size_t at = 0;
+  while (at < n && text[at] == '>') ++at;
+  return n - at >= 5 && std::memcmp(text + at, "From ", 5) == 0;
+}
+
+}  // namespace
+
+MboxWriter::MboxWriter(std::string domain)
+    : domain_(std::move(domain)), message_(message_room), ids_given_(new uint16_t[message_numbers]) {}
+
+void MboxWriter::start_file(OutFile* file) {
+  out_ = file;
+  out_keep_whole_pieces(out_);
+  std::memset(ids_given_.get(), 0, message_numbers * sizeof ids_given_[0]);
+}
+
+// Made for every message: its texts go through strings kept for their room.
+void MboxWriter::begin_message(const ExportMessage& m) {
+  StoredDate date = read_stored_date(m.date_text.chars, m.date_text.length, m.time_text.chars, m.time_text.length);
+  message_.clear();
+  address_local_part(m.from_name.chars, m.from_name.length, &address_);
+  address_ += '@';
+  address_ += domain_;
+  message_ += "From ";
+  message_ += address_;
+  message_ += ' ';
+  message_.commit(put_asctime_date(message_.room(40), date));
+  message_ += '\n';
+  header_text_utf8(m.from_name.chars, m.from_name.length, &name_);
+  put_address_field(&message_, "From", name_, address_);
+  header_text_utf8(m.to_name.chars, m.to_name.length, &name_);
+  address_local_part(m.to_name.chars, m.to_name.length, &address_);
+  address_ += '@';
+  address_ += domain_;
+  put_address_field(&message_, "To", name_, address_);
+  header_text_utf8(m.subject.chars, m.subject.length, &text_);
+  put_text_field(&message_, "Subject", text_);
+  char date_text[40];
+  tokens_.assign(date_text, put_rfc5322_date(date_text, date));
+  put_token_field(&message_, "Date", tokens_);
+  header_text_utf8(m.date_text.chars, m.date_text.length, &text_);
+  if (m.time_text.length != 0) {
+    header_text_utf8(m.time_text.chars, m.time_text.length, &name_);
+    text_ += ' ';
+    text_ += name_;
+  }
+  put_text_field(&message_, "X-BBS-Date", text_);
+
+  uint16_t& given = ids_given_[static_cast<uint16_t>(m.number)];
+  if (given < UINT16_MAX) ++given;
+  tokens_.clear();
+  append_message_id(&tokens_, m.number, given, domain_);
+  put_token_field(&message_, "Message-ID", tokens_);
+  if (m.prev_reply != 0) {
+    tokens_.clear();
+    append_message_id(&tokens_, m.prev_reply, 1, domain_);
+    put_token_field(&message_, "In-Reply-To", tokens_);
+    if (m.ancestor_count > 0) {
+      tokens_.clear();
+      for (int i = 0; i < m.ancestor_count; ++i) {
+        if (i > 0) tokens_ += ' ';
+        append_message_id(&tokens_, m.ancestors[i], 1, domain_);
+      }
+      put_token_field(&message_, "References", tokens_);
+    }
+  }
+  if (m.next_reply != 0) put_token_field(&message_, "X-BBS-Next-Reply", std::to_string(m.next_reply));
+  if (m.board_number != board_number_ ||
+      board_name_.compare(0, std::string::npos, m.board_name.chars, m.board_name.length) != 0) {
+    board_number_ = m.board_number;
+    board_name_.assign(m.board_name.chars, m.board_name.length);
+    header_text_utf8(m.board_name.chars, m.board_name.length, &text_);
+    board_field_.clear();
+    put_text_field(&board_field_, "X-BBS-Board", std::to_string(m.board_number) + (text_.empty() ? "" : " " + text_));
+  }
+  message_.append(board_field_);
+  char numbers[64];
+  char* at = put_decimal(numbers, m.number);
+  *at++ = ' ';
+  *at++ = '(';
+  at = put_decimal(at, static_cast<long>(m.position));
+  std::memcpy(at, " of ", 4);
+  at = put_decimal(at + 4, static_cast<long>(m.count));
+  *at++ = ')';
+  *at++ = '\n';
+  message_ += "X-BBS-Message: ";
+  message_.append(numbers, static_cast<std::size_t>(at - numbers));
+  message_ +=
+      "MIME-Version: 1.0\n"
+      "Content-Type: text/plain; charset=utf-8\n"
+      "Content-Transfer-Encoding: 8bit\n"
+      "\n";
+}
+
+void MboxWriter::line(const char* text, std::size_t n) {
+  char* at = message_.room(utf8_room(n) + 2);
+  if (needs_quoting(text, n)) *at++ = '>';
+  at = convert_to_utf8(at, text, n);
+  *at++ = '\n';
+  message_.commit(at);
+}
+
+void MboxWriter::end_message(bool complete) {
+  // A message whose text could not be read whole is left out altogether: a reader
+  // never sees half a message.
+  if (!complete) return;
+  message_.push('\n');
+  out_write_piece(out_, message_.bytes.get(), message_.used);
+}
+
+}  // namespace cvx

@@ -1,0 +1,116 @@
+#include "formats/stored_date.h"
+
+#include <cstdint>
+
+#include "platform/ascii.h"
+#include "timing/calendar.h"
+
+namespace cvx {
+namespace {
+
+const char* const weekday_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Two digits at p; -1 when they are not.
+int two_digits(const char* p) {
+  if (!is_ascii_digit(p[0]) || !is_ascii_digit(p[1])) return -1;
+  return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : days[month - 1];
+}
+
+// A readable date's years, 1970 to 2069, lie within the calendar's day numbers.
+const char* weekday_name(const StoredDate& d) {
+  CalendarDate date{static_cast<uint16_t>(d.year), static_cast<uint8_t>(d.day), static_cast<uint8_t>(d.month)};
+  return weekday_names[weekday(date)];
+}
+
+}  // namespace
+
+StoredDate read_stored_date(const char* date, std::size_t date_length, const char* time, std::size_t time_length) {
+  StoredDate unreadable;
+  if (date_length != 8 || (date[2] != '-' && date[2] != '/') || date[5] != date[2]) return unreadable;
+  int month = two_digits(date), day = two_digits(date + 3), year = two_digits(date + 6);
+  if (month < 1 || month > 12 || year < 0) return unreadable;
+  year += year >= 70 ? 1900 : 2000;
+  if (day < 1 || day > days_in_month(year, month)) return unreadable;
+  int hour = 0, minute = 0;
+  if (time_length != 0) {
+    if (time_length != 5 || time[2] != ':') return unreadable;
+    hour = two_digits(time);
+    minute = two_digits(time + 3);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return unreadable;
+  }
+  return StoredDate{true, year, month, day, hour, minute};
+}
+
+namespace {
+
+// Digits of a number, `width` of them with leading zeros (or blanks).
+char* put_number(char* at, int value, int width, char pad = '0') {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = value > 0 || i == width - 1 ? static_cast<char>('0' + value % 10) : pad;
+    value /= 10;
+  }
+  return at + width;
+}
+
+char* put_text(char* at, const char* text) {
+  while (*text) *at++ = *text++;
+  return at;
+}
+
+char* put_clock(char* at, const StoredDate& d) {
+  at = put_number(at, d.hour, 2);
+  *at++ = ':';
+  at = put_number(at, d.minute, 2);
+  return put_text(at, ":00");
+}
+
+}  // namespace
+
+// Made by hand: one of each for every message, where printf would cost more than
+// the rest of the header.
+char* put_rfc5322_date(char* at, const StoredDate& d) {
+  at = put_text(at, weekday_name(d));
+  at = put_text(at, ", ");
+  at = put_number(at, d.day, 2);
+  *at++ = ' ';
+  at = put_text(at, month_names[d.month - 1]);
+  *at++ = ' ';
+  at = put_number(at, d.year, 4);
+  *at++ = ' ';
+  at = put_clock(at, d);
+  return put_text(at, " -0000");
+}
+
+char* put_asctime_date(char* at, const StoredDate& d) {
+  at = put_text(at, weekday_name(d));
+  *at++ = ' ';
+  at = put_text(at, month_names[d.month - 1]);
+  *at++ = ' ';
+  at = put_number(at, d.day, 2, ' ');
+  *at++ = ' ';
+  at = put_clock(at, d);
+  *at++ = ' ';
+  return put_number(at, d.year, 4);
+}
+
+std::string iso8601_date(const StoredDate& d) {
+  char text[40];
+  char* at = put_number(text, d.year, 4);
+  *at++ = '-';
+  at = put_number(at, d.month, 2);
+  *at++ = '-';
+  at = put_number(at, d.day, 2);
+  *at++ = 'T';
+  at = put_clock(at, d);
+  return std::string(text, at);
+}
+
+}  // namespace cvx
