@@ -2,7 +2,7 @@
 # compare_outputs.sh OLD_CVX NEW_CVX MKBASE WORK
 #
 # Runs two builds of cvx over the same generated and damaged message bases with a set
-# of command lines and compares what each run left: the checksum of every output file,
+# of command lines (each output format among them) and compares what each run left: the checksum of every output file,
 # the text of its boxes (headless, on standard error, without the "cvx: " lines that
 # say the same in Unix terms) and its exit status. Prints one
 # line per base and "same" or the differences at the end; exit status 1 when anything
@@ -77,6 +77,10 @@ run_all() {  # cvx label
 -B 3;7;30 -FIRST 100 -LAST 5000 -K -OUT RANGE.TXT
 -B * -FROM SAMPLE -SUBJECT MODEM -OUT SOME.TXT
 -B * -M -LAST 40 -OUT LOW.TXT
+-B * -K --charset=utf8 -OUT UTF8.TXT
+-B * --format=mbox -OUT ALL.MBOX
+-B * -M -K --format=mbox -OUT BOARD.MBOX
+-B * -K --format=jsonl -OUT ALL.JSONL
 EOF
   done
   (cd "$work/out-$2" && find . -type f | sort | xargs sha256sum) >"$work/sums-$2.txt"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/decimal.h"
+#include "platform/deferred_drawing.h"
 #include "screen/cells.h"
 #include "screen/window.h"
 
@@ -22,6 +23,19 @@ constexpr int area_row = 10, board_row = 11, number_row = 13, output_row = 15;
 WindowStyle* progress_style = nullptr;
 Window* progress_window = nullptr;
 
+// The latest position, drawn when something is about to show the screen.
+unsigned shown_position = 0, shown_count = 0;
+
+void draw_position() {
+  // "%u of %u" and ten blanks, formatted by hand.
+  char text[48];
+  char* at = put_decimal(text, shown_position);
+  std::memcpy(at, " of ", 4);
+  at = put_decimal(at + 4, shown_count);
+  std::memcpy(at, "          ", 11);
+  put_text(value_column, number_row, value_attr, text);
+}
+
 }  // namespace
 
 void open_progress_window() {
@@ -36,6 +50,7 @@ void open_progress_window() {
 }
 
 void close_progress_window() {
+  defer_drawing(nullptr);
   close_window(&progress_window);
   free_style(&progress_style);
 }
@@ -55,13 +70,10 @@ void show_progress_board(int board, const BoardRecord& record) {
 }
 
 void show_progress_position(unsigned position, unsigned count) {
-  // Shown for every message found, so formatted by hand: "%u of %u" and ten blanks.
-  char text[48];
-  char* at = put_decimal(text, position);
-  std::memcpy(at, " of ", 4);
-  at = put_decimal(at + 4, count);
-  std::memcpy(at, "          ", 11);
-  put_text(value_column, number_row, value_attr, text);
+  // Given for every message found: drawn only when something can show it.
+  shown_position = position;
+  shown_count = count;
+  defer_drawing(draw_position);
 }
 
 void show_progress_output(const char* dos_name) {

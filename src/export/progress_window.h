@@ -13,7 +13,8 @@ void open_progress_window();
 void close_progress_window();
 
 void show_progress_board(int board, const BoardRecord& record);  // rows 11 and 10
-void show_progress_position(unsigned position, unsigned count);  // row 13
+// Row 13; drawn once something is about to show the screen (deferred_drawing.h).
+void show_progress_position(unsigned position, unsigned count);
 // Row 15: the name, one cell per byte; one of more than 79 as "..." and its last 76.
 void show_progress_output(const char* dos_name);
 

@@ -3,15 +3,37 @@
 #include <cstring>
 
 namespace cvx {
+namespace {
+
+// "00" to "99": two digits a division, since every message writes several numbers.
+constexpr struct DigitPairs {
+  char of[200];
+  constexpr DigitPairs() : of() {
+    for (int n = 0; n < 100; ++n) {
+      of[2 * n] = static_cast<char>('0' + n / 10);
+      of[2 * n + 1] = static_cast<char>('0' + n % 10);
+    }
+  }
+} digit_pairs;
+
+}  // namespace
 
 char* put_decimal(char* at, long value) {
   char digits[24];
   char* d = digits + sizeof digits;
   unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  do {
-    *--d = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    unsigned long pair = magnitude % 100;
+    magnitude /= 100;
+    d -= 2;
+    std::memcpy(d, digit_pairs.of + 2 * pair, 2);
+  }
+  if (magnitude >= 10) {
+    d -= 2;
+    std::memcpy(d, digit_pairs.of + 2 * magnitude, 2);
+  } else {
+    *--d = static_cast<char>('0' + magnitude);
+  }
   if (value < 0) *--d = '-';
   std::size_t n = static_cast<std::size_t>(digits + sizeof digits - d);
   std::memcpy(at, d, n);

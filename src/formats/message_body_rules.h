@@ -61,6 +61,24 @@ inline const uint8_t* end_of_plain_run(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
+// Where a kludge line that is left out may change the state again: the next carriage
+// return (its end) or escape (a sequence, which outlives the line); every other byte
+// of it is dropped. Sixteen bytes at a time where the processor allows.
+inline const uint8_t* end_of_left_out_kludge(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i escape = _mm_set1_epi8(27);
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, carriage_return), _mm_cmpeq_epi8(v, escape)));
+    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\r' && *p != 27) ++p;
+  return p;
+}
+
 // The pending line, and the line empty again. Line feeds never reach `line`.
 template <class Lines>
 void put_pending_line(BodyState* s, Lines* lines) {
@@ -147,6 +165,9 @@ void decode_body(BodyState* s, const uint8_t* bytes, int count, bool include_klu
         continue;
       }
       if (n != 0) append_run(s, run, n, lines);
+      if (p == end) break;
+    } else if (s->in_kludge && !s->in_escape) {
+      p = end_of_left_out_kludge(p, end);
       if (p == end) break;
     }
     body_byte(s, *p++, include_kludges, lines);

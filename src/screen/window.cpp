@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/deferred_drawing.h"
 #include "platform/pc.h"
 #include "timing/ticks.h"
 
@@ -140,6 +141,8 @@ int open_window(Window** window, int left, int top, int width, int height, Windo
   // A window of no cells (or fewer) has nothing to save or draw; refused like one
   // that does not fit rather than sizing a buffer from a negative count.
   if (right > columns || bottom > rows || width < 1 || height < 1) return win_past_edge;
+  // What it saves is what the screen shows.
+  draw_deferred();
 
   void* block = pc_alloc(sizeof(Window));
   if (!block) {
@@ -198,6 +201,7 @@ int open_window(Window** window, int left, int top, int width, int height, Windo
 
 void close_window(Window** window) {
   if (!window || !*window) return;
+  draw_deferred();
   Window* w = *window;
   int save_width = w->save_right - w->save_left + 1;
   int save_height = w->save_bottom - w->save_top + 1;

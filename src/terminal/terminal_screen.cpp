@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/deferred_drawing.h"
 #include "platform/host_text.h"
 #include "platform/out_of_memory.h"
 #include "platform/pc.h"
@@ -299,6 +300,7 @@ void redraw_all() {
 }
 
 bool flush_changes() {
+  draw_deferred();
   if (terminal_redraw_requested()) redraw_all();
   const int columns = s.geometry.columns, rows = s.geometry.rows;
   const int visible_rows = std::min(rows, LINES), visible_columns = std::min(columns, COLS);
