@@ -9,14 +9,16 @@
 namespace cvx {
 namespace {
 
-constexpr std::size_t index_buffer_entries = 32768;
+// Every entry a message number can have, and as many deleted ones: a base that has
+// reached the last number and deleted as many again still fits.
+constexpr std::size_t index_buffer_entries = 65536;
 constexpr std::size_t index_buffer_bytes = index_buffer_entries * msg_idx_entry_bytes;
 constexpr int all_boards = -1;
 
 // The live entries among the whole ones buffered, in index order by board: a board's
 // pass takes its entries from there without looking at the others, and knows the
 // ones coming next before they are read (prefetch_upcoming_records). A buffer that
-// holds the whole index (up to 32,768 entries) serves every board's pass, so all
+// holds the whole index (up to 65,536 entries) serves every board's pass, so all
 // boards are sorted in one go; a buffer of part of a longer index serves one pass
 // and is searched for that board alone. It holds while the buffer keeps the bytes it
 // was made from.
@@ -195,8 +197,8 @@ void prefetch_upcoming_records() {
 
 void set_index_buffer() {
   // Each board's pass reads the index again; a buffer that holds a full index of
-  // 32767 entries makes that pass one read instead of 128, or none at all while the
-  // buffer still holds it.
+  // 32767 live entries and as many deleted makes that pass one read instead of 256,
+  // or none at all while the buffer still holds it.
   if (InFile* index = message_base().index_file) in_set_buffer(index, index_buffer_bytes);
 }
 
