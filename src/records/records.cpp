@@ -27,11 +27,6 @@ bool read_exactly(InFile* file, uint8_t* into, int n) {
 
 uint16_t decode_word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
-int field_length(int count, const char* chars) {
-  const void* nul = std::memchr(chars, 0, static_cast<std::size_t>(count));
-  return nul ? static_cast<int>(static_cast<const char*>(nul) - chars) : count;
-}
-
 void decode_msg_info(const uint8_t* bytes, MsgInfo* info) {
   const uint8_t* counts = bytes + msg_info_layout::active_counts_at;
   for (int n = 0; n < board_count; ++n) info->active_counts[n] = decode_word(counts + 2 * n);

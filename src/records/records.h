@@ -3,6 +3,7 @@
 // message_base().
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "platform/base_limits.h"
 #include "platform/in_file.h"
@@ -18,8 +19,12 @@ struct PrefixedText {
   char chars[capacity];
 };
 
-// The field's text: up to the count or the first NUL, whichever comes first.
-int field_length(int count, const char* chars);
+// The field's text: up to the count or the first NUL, whichever comes first. Inline:
+// every field of every message exported is measured.
+inline int field_length(int count, const char* chars) {
+  const void* nul = std::memchr(chars, 0, static_cast<std::size_t>(count));
+  return nul ? static_cast<int>(static_cast<const char*>(nul) - chars) : count;
+}
 template <int capacity>
 int field_length(const PrefixedText<capacity>& field) {
   return field_length(field.count, field.chars);
