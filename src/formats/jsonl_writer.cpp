@@ -1,6 +1,9 @@
 #include "formats/jsonl_writer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/decimal.h"
 #include "formats/stored_date.h"
@@ -44,8 +47,35 @@ struct JsonForms {
 const JsonForms json_forms;
 
 // The JSON string text of n bytes at `to`, which has room for 6 x n; returns its end.
+// Sixteen bytes at a time where the processor allows: most text is printable ASCII,
+// which stands for itself; a run that holds a byte with another form goes up to it.
 char* put_json_text(char* to, const char* text, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first_printable = _mm_set1_epi8(0x20);  // signed: the bytes from 0x80 are below it too
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (n - i >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, first_printable),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    int mask = _mm_movemask_epi8(special);
+    // Room for 6 x n leaves room for 16 bytes here: at least 16 are still to come.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+    if (mask == 0) {
+      i += 16;
+      to += 16;
+      continue;
+    }
+    auto plain = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += plain;
+    to += plain;
+    auto b = static_cast<uint8_t>(text[i++]);
+    std::memcpy(to, json_forms.form[b], 6);
+    to += json_forms.length[b];
+  }
+#endif
+  for (; i < n; ++i) {
     auto b = static_cast<uint8_t>(text[i]);
     std::size_t length = json_forms.length[b];
     if (length == 0) {

@@ -193,5 +193,22 @@ TEST(JsonText, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(json, "a\\\"b\\\\c\\n\\t\\u0001\\u001f\x7f/à\\u0000");
 }
 
+// Long text is escaped in runs: every byte, at every place of a run, has the form it
+// has alone.
+TEST(JsonText, EveryByteHasOneFormWhereverItStands) {
+  for (int b = 0; b < 256; ++b) {
+    std::string alone;
+    char byte = static_cast<char>(b);
+    append_json_string_text(&alone, &byte, 1);
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string stored(40, 'a');
+      stored[at] = byte;
+      std::string json;
+      append_json_string_text(&json, stored.data(), stored.size());
+      ASSERT_EQ(json, std::string(at, 'a') + alone + std::string(39 - at, 'a')) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cvx
