@@ -27,8 +27,10 @@ test-unit:
 	@cmake --build $(BUILD) -j $(JOBS) --target unit_tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
-run: build
-	@cmake --build $(BUILD) -j $(JOBS) --target mkbase
+# cvx and mkbase alone: the test programs wait for make or make test.
+run:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target cvx mkbase
 	@tools/run-sample.sh $(BUILD)
 
 install:
