@@ -10,7 +10,7 @@ INSTALL_BUILD = build-install
 # Only what is worth reading: no "Entering directory" from the make below cmake.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test test-unit run install uninstall lint deb clean test-asan bench fuzz
+.PHONY: all build test test-unit run install uninstall lint deb source-package clean test-asan bench fuzz
 
 all: build
 
@@ -27,8 +27,10 @@ test-unit:
 	@cmake --build $(BUILD) -j $(JOBS) --target unit_tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
-run: build
-	@cmake --build $(BUILD) -j $(JOBS) --target mkbase
+# cvx and mkbase alone: the test programs wait for make or make test.
+run:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target cvx mkbase
 	@tools/run-sample.sh $(BUILD)
 
 install:
@@ -73,6 +75,19 @@ deb:
 	  ../cvx_$(DEB_VERSION)_$(DEB_ARCH).changes $(BUILD)/deb/
 	@if [ -f ../cvx-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb ]; then mv ../cvx-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb $(BUILD)/deb/; fi
 	@echo "Built $(BUILD)/deb/cvx_$(DEB_VERSION)_$(DEB_ARCH).deb"
+
+# The source package (dsc and tarball) of the tree as it stands, unsigned, moved into
+# $(BUILD)/source/ from beside the source tree. debian/source/options keeps every
+# build directory out of it; tools/check-source-package.sh checks what went in.
+# -d: making the source package builds nothing, so the build dependencies need not
+# be installed (debhelper is, for the clean that comes first).
+source-package:
+	@rm -rf $(BUILD)/source
+	@dpkg-buildpackage -S -us -uc -d
+	@mkdir -p $(BUILD)/source
+	@mv ../cvx_$(DEB_VERSION).dsc ../cvx_$(DEB_VERSION).tar.xz ../cvx_$(DEB_VERSION)_source.buildinfo \
+	  ../cvx_$(DEB_VERSION)_source.changes $(BUILD)/source/
+	@echo "Built $(BUILD)/source/cvx_$(DEB_VERSION).dsc"
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # stopping at the first report, with leak checking on. Every report aborts: left to

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the package `make deb` left in BUILD/deb (build by default): lintian without
-# an error or a warning, then the package unpacked into a scratch root, and the cvx
-# installed there run: its --version, and an export of the sample base that must be
-# the same bytes as the one of the build's own cvx. Needs BUILD/mkbase and BUILD/cvx.
+# an error or a warning, then the package unpacked into a scratch root, its manual
+# page and copyright file there, and the cvx installed there run: its --version, then
+# the package's own test (debian/tests/sample-export), which builds cvx and mkbase
+# from this tree and compares the two cvx's runs on the sample base.
 set -euo pipefail
 
 build=${1:-build}
@@ -11,8 +12,8 @@ build=$(cd "$build" && pwd)
 version=$(cd "$root" && dpkg-parsechangelog -S Version)
 package="$build/deb/cvx_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
 
-if [ ! -x "$build/cvx" ] || [ ! -x "$build/mkbase" ]; then
-  echo "check-package: $build holds no cvx and mkbase to compare with; run make first" >&2
+if [ ! -f "$package" ]; then
+  echo "check-package: there is no $package; run make deb first" >&2
   exit 1
 fi
 
@@ -32,12 +33,6 @@ if [ "$first_line" != "$expected" ]; then
   exit 1
 fi
 
-"$build/mkbase" --dos-root 'C:\' "$root/samples/sample-base.txt" "$scratch/base" >/dev/null
-export_sample() {  # PROGRAM OUTDIR
-  mkdir -p "$2"
-  (cd "$2" && CV="$scratch/base" CVX_DRIVE_C="$scratch/base" "$1" EXPORT -B '*' -OUT SAMPLE.TXT </dev/null)
-}
-export_sample "$installed" "$scratch/installed"
-export_sample "$build/cvx" "$scratch/built"
-cmp "$scratch/installed/SAMPLE.TXT" "$scratch/built/SAMPLE.TXT"
-echo "package $package: lintian clean; the installed cvx $version exported the sample base ($(wc -c <"$scratch/installed/SAMPLE.TXT") bytes) as the build's does"
+# As autopkgtest runs it, with the unpacked root's cvx first on PATH.
+PATH="$scratch/root/usr/bin:$PATH" AUTOPKGTEST_TMP="$scratch/autopkgtest" "$root/debian/tests/sample-export"
+echo "package $package: lintian clean; the installed cvx $version passes debian/tests"

@@ -1,12 +1,16 @@
 // The Debian package is built from the project as it stands: its changelog's newest
 // entry names the version CMakeLists.txt gives the program, and what CI installs for
 // the suite is among its build dependencies, since dh_auto_test runs the same suite.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "support/lines.h"
 #include "support/temp_files.h"
 
 namespace cvx {
@@ -71,6 +75,48 @@ TEST(DebianPackage, BuildsWithWhatTheSuiteNeeds) {
     if (!not_for_the_suite.count(package)) {
       EXPECT_TRUE(depends.count(package)) << package << ": installed by .ci/run, no Build-Depends of debian/control";
     }
+  }
+}
+
+// The build directories the Makefile configures (cmake -B DIR, its variables put in).
+std::set<std::string> makefile_build_directories() {
+  const std::string makefile = test::read_file(CVX_SOURCE_DIR "/Makefile");
+  std::map<std::string, std::string> variables;
+  std::regex assignment(R"(^([A-Z_]+) \??= (\S+)$)");
+  std::smatch match;
+  for (const std::string& line : test::lines_of(makefile)) {
+    if (std::regex_match(line, match, assignment)) variables[match[1]] = match[2];
+  }
+  std::set<std::string> directories;
+  std::regex configured(R"(-B (\$\(([A-Z_]+)\)|[^\s$]+))");
+  for (auto it = std::sregex_iterator(makefile.begin(), makefile.end(), configured); it != std::sregex_iterator();
+       ++it) {
+    directories.insert((*it)[2].matched ? variables[(*it)[2]] : (*it)[1].str());
+  }
+  return directories;
+}
+
+// Every build directory stays out of a source package, the one debhelper's CMake
+// build makes too, and dpkg-source's own exclusions stay on: the bare tar-ignore
+// comes before the patterns, which would otherwise replace them.
+TEST(DebianPackage, TheSourcePackageLeavesEveryBuildDirectoryOut) {
+  std::vector<std::string> lines;
+  for (const std::string& line : test::lines_of(test::read_file(CVX_SOURCE_DIR "/debian/source/options"))) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "tar-ignore");
+  std::vector<std::string> patterns;
+  for (const std::string& line : lines) {
+    if (line.rfind("tar-ignore = ", 0) == 0) patterns.push_back(line.substr(13));
+  }
+  std::set<std::string> directories = makefile_build_directories();
+  EXPECT_TRUE(directories.count("build") && directories.count("build-asan")) << "no -B read from the Makefile";
+  directories.insert("obj-x86_64-linux-gnu");
+  for (const std::string& directory : directories) {
+    bool ignored = false;
+    for (const std::string& pattern : patterns) ignored |= fnmatch(pattern.c_str(), directory.c_str(), 0) == 0;
+    EXPECT_TRUE(ignored) << directory << "/ would go into the source package";
   }
 }
 

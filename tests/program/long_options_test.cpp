@@ -82,5 +82,50 @@ TEST(LongOptions, TheManualAndTheHelpFollowTheTable) {
   for (const std::string& line : test::lines_of(help)) EXPECT_LE(line.size(), 80u) << line;
 }
 
+// A regular expression that matches the text as it is.
+std::string literally(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+}
+
+// The part of a text from `start` up to `end` (not included), or "" without `start`.
+std::string section(const std::string& text, const std::string& start, const std::string& end) {
+  std::size_t from = text.find(start);
+  if (from == std::string::npos) return "";
+  from += start.size();
+  return text.substr(from, text.find(end, from) - from);
+}
+
+// The table's every entry stands in cvx.1's SYNOPSIS (with its value's placeholder
+// when it takes one) and in the README's paragraph of long options, and that
+// paragraph names no other: a new option fails here until both have it.
+TEST(LongOptions, TheSynopsisAndTheReadmeNameEveryOption) {
+  const std::string synopsis = section(man_page(), ".SH SYNOPSIS\n", "\n.SH ");
+  const std::string readme = section(test::read_file(CVX_SOURCE_DIR "/README.md"), "\nOptions with two dashes", "\n\n");
+  ASSERT_FALSE(synopsis.empty()) << "cvx.1 has no SYNOPSIS";
+  ASSERT_FALSE(readme.empty()) << "the README has no paragraph that begins \"Options with two dashes\"";
+
+  std::set<std::string> in_readme;
+  std::regex quoted(R"(`--([a-z][a-z-]*))");
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), quoted); it != std::sregex_iterator(); ++it) {
+    in_readme.insert((*it)[1].str());
+  }
+  std::set<std::string> names;
+  for (int i = 0; i < long_option_count; ++i) {
+    const LongOption& option = long_options[i];
+    names.insert(option.name);
+    // \-\-name and then no more of a name, or its value as =\fIVALUE\fR.
+    std::string in_synopsis = literally("\\-\\-" + man_name(option.name)) +
+                              (option.value_name ? literally(std::string("=\\fI") + option.value_name + "\\fR")
+                                                 : std::string(R"((?![a-z]|\\-))"));
+    EXPECT_TRUE(std::regex_search(synopsis, std::regex(in_synopsis)))
+        << "cvx.1's SYNOPSIS lacks --" << option.name
+        << (option.value_name ? std::string("=") + option.value_name : std::string());
+    EXPECT_TRUE(in_readme.count(option.name)) << "the README's long options lack --" << option.name;
+  }
+  for (const std::string& name : in_readme) {
+    EXPECT_TRUE(names.count(name)) << "the README's long options name --" << name << ", which is no long option";
+  }
+}
+
 }  // namespace
 }  // namespace cvx
