@@ -34,23 +34,35 @@ const Utf8Table utf8_table;
 std::size_t copy_same_in_utf8(char* to, const char* text, std::size_t left) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
+  auto changed_in = [cr](__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))));
+  };
   std::size_t done = 0;
-  for (;;) {
-    __m128i v;
-    if (left - done >= 16) {
-      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
-    } else {
-      // The last few: from a copy, so that nothing past the text is read.
-      char tail[16] = {};
-      std::memcpy(tail, text + done, left - done);
-      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
-    }
+  while (left - done >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), v);
-    auto changed = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))));
-    if (left - done < 16) changed |= 1u << (left - done);
+    unsigned changed = changed_in(v);
     if (changed != 0) return done + static_cast<std::size_t>(__builtin_ctz(changed));
     done += 16;
   }
+  std::size_t rest = left - done;
+  if (rest == 0) return done;
+  if (left >= 16) {
+    // The last few as the end of the text's last 16 bytes: those before them are
+    // copied already, and stored again as they were.
+    std::size_t back = 16 - rest;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + left - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + left - 16), v);
+    unsigned changed = changed_in(v) >> back;
+    return changed != 0 ? done + static_cast<std::size_t>(__builtin_ctz(changed)) : left;
+  }
+  // A short text: from a copy, so that nothing past it is read.
+  char tail[16] = {};
+  std::memcpy(tail, text + done, rest);
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), v);
+  unsigned changed = changed_in(v) | 1u << rest;
+  return done + static_cast<std::size_t>(__builtin_ctz(changed));
 #else
   std::size_t done = 0;
   for (; done < left && static_cast<uint8_t>(text[done]) < 0x80 && text[done] != '\r'; ++done) to[done] = text[done];
