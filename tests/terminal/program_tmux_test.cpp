@@ -410,6 +410,31 @@ TEST_F(ProgramInTmux, NoNoticesGoesStraightToTheProgressWindow) {
   EXPECT_EQ(screen_row(screen, 3).rfind("cvx: cannot create board 2's output file", 0), 0u) << screen;
 }
 
+// Every key ends a box: each of these ends the general help, which would stay a
+// minute, and the run with it, keys with Shift, Ctrl or Alt and characters that code
+// page 437 lacks among them. The terminal type is tmux's own, whose description has
+// the keys with modifiers.
+TEST_F(ProgramInTmux, EveryKeyEndsABox) {
+  const struct {
+    const char* key;
+    bool literal;  // text rather than a key name
+  } keys[] = {
+      {"S-Up", false},   {"C-Left", false}, {"M-Up", false},    {"S-Right", false}, {"C-Home", false}, {"S-End", false},
+      {"C-PgDn", false}, {"M-F1", false},   {"C-Space", false}, {"€", true},        {"中", true},
+  };
+  start("export TERM=tmux-256color\nruns=0\nwhile true; do\n" + cvx("--no-notices") +
+        "\necho \"RUN-$((runs += 1)):$?\"\nread -r go\ndone\n");
+  int run = 0;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    std::string screen;
+    ASSERT_TRUE(tmux_wait_for(session, "Help Information", &screen)) << screen;
+    tmux_keys(session, {k.key}, k.literal);
+    EXPECT_TRUE(tmux_wait_for(session, "RUN-" + std::to_string(++run) + ":0", &screen)) << screen;
+    tmux_keys(session, {"Enter"});
+  }
+}
+
 // The state letter of a process (R, S, T, Z...), or '-' once it is gone.
 char process_state(pid_t pid) {
   std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
