@@ -42,6 +42,23 @@ uint16_t bios_entry_for_char(uint8_t ch) {
     case 8:
       code = scan::backspace;
       break;
+    // NUL (Ctrl-Space or Ctrl-@ at a terminal) is Ctrl-2 on the PC; 28 to 31 are Ctrl
+    // with \ ] 6 and -.
+    case 0:
+      code = printable_scan_code('2');
+      break;
+    case 28:
+      code = printable_scan_code('\\');
+      break;
+    case 29:
+      code = printable_scan_code(']');
+      break;
+    case 30:
+      code = printable_scan_code('6');
+      break;
+    case 31:
+      code = printable_scan_code('-');
+      break;
     default:
       if (ch >= 1 && ch <= 26) code = printable_scan_code(static_cast<uint8_t>('a' + ch - 1));
       else if (ch >= 32 && ch < 127) code = printable_scan_code(ch);

@@ -5,9 +5,9 @@
 
 namespace cvx {
 
-// Scan code << 8 | character. Control characters get the scan code of their letter
-// (Enter, Esc, Tab and Backspace their own keys); bytes above 127 arrive as if typed
-// with Alt on the numeric keypad, scan code 0.
+// Scan code << 8 | character. Control characters get the scan code of the key typed
+// with Ctrl (Enter, Esc, Tab and Backspace their own keys); bytes above 127 arrive as
+// if typed with Alt on the numeric keypad, scan code 0.
 uint16_t bios_entry_for_char(uint8_t ch);
 
 namespace scan {

@@ -28,8 +28,8 @@ void terminal_screen_stop();
 // true when anything did. After a resize or a stop everything is drawn again.
 bool terminal_screen_flush();
 
-// The next key typed, as a BIOS entry; false when none is waiting. Keys the PC has
-// no entry for are skipped; a resized terminal gets its screen drawn again.
+// The next key typed, as a BIOS entry; false when none is waiting. What is no key (a
+// mouse event) is skipped; a resized terminal gets its screen drawn again.
 bool terminal_screen_read_key(uint16_t* entry);
 
 void terminal_screen_bell();

@@ -129,6 +129,12 @@ TEST_F(PcModelTest, TypedCharactersGetUsScanCodes) {
   EXPECT_EQ(bios_entry_for_char(27), 0x011B);
   EXPECT_EQ(bios_entry_for_char(13), 0x1C0D);
   EXPECT_EQ(bios_entry_for_char(0x82), 0x0082);
+  // Control characters: the key typed with Ctrl.
+  const struct {
+    uint8_t ch;
+    uint16_t entry;
+  } controls[] = {{0, 0x0300}, {1, 0x1E01}, {26, 0x2C1A}, {28, 0x2B1C}, {29, 0x1B1D}, {30, 0x071E}, {31, 0x0C1F}};
+  for (const auto& c : controls) EXPECT_EQ(bios_entry_for_char(c.ch), c.entry) << "byte " << int(c.ch);
 }
 
 }  // namespace

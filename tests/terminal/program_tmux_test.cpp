@@ -102,6 +102,13 @@ Frame whole_frame(const std::string& screen) {
   return {};
 }
 
+// The state letter of a process (R, S, T, Z...), or '-' once it is gone.
+char process_state(pid_t pid) {
+  std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '-' : stat[end + 2];
+}
+
 class ProgramInTmux : public testing::Test {
  protected:
   void TearDown() override { test::tmux_stop(&session); }
@@ -162,6 +169,56 @@ class ProgramInTmux : public testing::Test {
     }
     EXPECT_NE(after.find(" MODES:SAME"), std::string::npos) << screen;
   }
+
+  // An operator's interactive shell, with job control, in the scratch directory: its
+  // notices of jobs come at once, and the terminal's modes are kept in modes-before.
+  void start_shell(std::string* screen) {
+    start("exec env -i PATH=/usr/bin:/bin TERM=screen-256color LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i\n");
+    ASSERT_TRUE(tmux_wait_for(session, "$ ", screen)) << *screen;
+    type("set -b; cd '" + dir.path + "'; stty -g > modes-before; " + clear);
+  }
+
+  // A line typed at the shell.
+  void type(const std::string& line) {
+    tmux_keys(session, {line}, true);
+    tmux_keys(session, {"Enter"});
+  }
+
+  // The current job's process, as the shell gives it.
+  pid_t job_pid() {
+    std::remove((dir.path + "/job-pid").c_str());
+    type(clear + "; jobs -p %% > job-pid.new && mv job-pid.new job-pid");
+    for (int tries = 0; tries < 250 && !test::file_exists(dir.path + "/job-pid"); ++tries) usleep(20000);
+    return static_cast<pid_t>(std::atol(test::read_file(dir.path + "/job-pid").c_str()));
+  }
+
+  // Sends the signal to the job, sees its process end, and asks the shell how it
+  // ended (the shell's own notice may come late).
+  void expect_ended_by(pid_t pid, const std::string& kill, const char* told) {
+    SCOPED_TRACE(kill);
+    ASSERT_GT(pid, 0);
+    type(clear + "; " + kill);
+    char state = 'T';
+    for (int tries = 0; tries < 250 && state != '-' && state != 'Z'; ++tries) {
+      usleep(20000);
+      state = process_state(pid);
+    }
+    EXPECT_TRUE(state == '-' || state == 'Z') << "still running or stopped: " << state;
+    // Under load bash can miss the end of a child that was continued and ended at
+    // once: the child stays a zombie and the shell says Stopped until it next waits
+    // for a child. So each ask runs a program first, whose wait collects every child
+    // that has ended; asked again, for five seconds in all.
+    std::string seen;
+    bool shown = false;
+    for (int asks = 0; asks < 10 && !shown; ++asks) {
+      type("/bin/true; jobs");
+      shown = tmux_wait_for(session, told, &seen, 500);
+    }
+    EXPECT_TRUE(shown) << seen;
+  }
+
+  const std::string clear = "printf '\\033[H\\033[2J'";
+  const std::string cvx_run = "'" + test::cvx_binary + "'";
 
   test::TempDir dir;
   test::TmuxSession session;
@@ -410,11 +467,29 @@ TEST_F(ProgramInTmux, NoNoticesGoesStraightToTheProgressWindow) {
   EXPECT_EQ(screen_row(screen, 3).rfind("cvx: cannot create board 2's output file", 0), 0u) << screen;
 }
 
-// The state letter of a process (R, S, T, Z...), or '-' once it is gone.
-char process_state(pid_t pid) {
-  std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t end = stat.rfind(')');
-  return end == std::string::npos || end + 2 >= stat.size() ? '-' : stat[end + 2];
+// Every key ends a box: each of these ends the general help, which would stay a
+// minute, and the run with it, keys with Shift, Ctrl or Alt and characters that code
+// page 437 lacks among them. The terminal type is tmux's own, whose description has
+// the keys with modifiers.
+TEST_F(ProgramInTmux, EveryKeyEndsABox) {
+  const struct {
+    const char* key;
+    bool literal;  // text rather than a key name
+  } keys[] = {
+      {"S-Up", false},   {"C-Left", false}, {"M-Up", false},    {"S-Right", false}, {"C-Home", false}, {"S-End", false},
+      {"C-PgDn", false}, {"M-F1", false},   {"C-Space", false}, {"€", true},        {"中", true},
+  };
+  start("export TERM=tmux-256color\nruns=0\nwhile true; do\n" + cvx("--no-notices") +
+        "\necho \"RUN-$((runs += 1)):$?\"\nread -r go\ndone\n");
+  int run = 0;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    std::string screen;
+    ASSERT_TRUE(tmux_wait_for(session, "Help Information", &screen)) << screen;
+    tmux_keys(session, {k.key}, k.literal);
+    EXPECT_TRUE(tmux_wait_for(session, "RUN-" + std::to_string(++run) + ":0", &screen)) << screen;
+    tmux_keys(session, {"Enter"});
+  }
 }
 
 // An operator's interactive shell and its job control: a run stopped with Ctrl-Z, one
@@ -422,47 +497,8 @@ char process_state(pid_t pid) {
 // each end by the signal they are sent, and in the background nothing of the
 // terminal is touched.
 TEST_F(ProgramInTmux, AStoppedOrBackgroundRunEndsBySignalWithoutTouchingTheTerminal) {
-  start("exec env -i PATH=/usr/bin:/bin TERM=screen-256color LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i\n");
   std::string screen;
-  ASSERT_TRUE(tmux_wait_for(session, "$ ", &screen)) << screen;
-  auto type = [this](const std::string& line) {
-    tmux_keys(session, {line}, true);
-    tmux_keys(session, {"Enter"});
-  };
-  const std::string clear = "printf '\\033[H\\033[2J'";
-  // The current job's process, as the shell gives it.
-  auto job_pid = [this, &type, &clear]() -> pid_t {
-    std::remove((dir.path + "/job-pid").c_str());
-    type(clear + "; jobs -p %% > job-pid.new && mv job-pid.new job-pid");
-    for (int tries = 0; tries < 250 && !test::file_exists(dir.path + "/job-pid"); ++tries) usleep(20000);
-    return static_cast<pid_t>(std::atol(test::read_file(dir.path + "/job-pid").c_str()));
-  };
-  // Sends the signal to the job, sees its process end, and asks the shell how it
-  // ended (the shell's own notice may come late).
-  auto expect_ended_by = [this, &type, &clear](pid_t pid, const std::string& kill, const char* told) {
-    SCOPED_TRACE(kill);
-    ASSERT_GT(pid, 0);
-    type(clear + "; " + kill);
-    char state = 'T';
-    for (int tries = 0; tries < 250 && state != '-' && state != 'Z'; ++tries) {
-      usleep(20000);
-      state = process_state(pid);
-    }
-    EXPECT_TRUE(state == '-' || state == 'Z') << "still running or stopped: " << state;
-    // Under load bash can miss the end of a child that was continued and ended at
-    // once: the child stays a zombie and the shell says Stopped until it next waits
-    // for a child. So each ask runs a program first, whose wait collects every child
-    // that has ended; asked again, for five seconds in all.
-    std::string seen;
-    bool shown = false;
-    for (int asks = 0; asks < 10 && !shown; ++asks) {
-      type("/bin/true; jobs");
-      shown = tmux_wait_for(session, told, &seen, 500);
-    }
-    EXPECT_TRUE(shown) << seen;
-  };
-  const std::string cvx_run = "'" + test::cvx_binary + "'";
-  type("set -b; cd '" + dir.path + "'; stty -g > modes-before; " + clear);
+  ASSERT_NO_FATAL_FAILURE(start_shell(&screen));
 
   type(cvx_run);
   ASSERT_TRUE(tmux_wait_for(session, "Public Beta Release", &screen)) << screen;
@@ -490,6 +526,42 @@ TEST_F(ProgramInTmux, AStoppedOrBackgroundRunEndsBySignalWithoutTouchingTheTermi
 
   type(clear + "; stty -g | cmp -s - modes-before && echo MODES-'SAME'");
   EXPECT_TRUE(tmux_wait_for(session, "MODES-SAME", &screen, 5000)) << screen;
+}
+
+// A run continued in the background goes on waiting in its box; the keys typed
+// meanwhile are the foreground job's, and must not wake it: were it to watch the
+// terminal's input from there, a line typed at the terminal and not yet read would
+// end every sleep at once and the run would take a whole core. So, with such a line
+// waiting (the foreground job does not read it), the process is seen asleep in most
+// of a hundred looks at it, where a spinning one is running or runnable in each.
+TEST_F(ProgramInTmux, ARunInTheBackgroundSleepsWhileTypedInputWaits) {
+  std::string screen;
+  ASSERT_NO_FATAL_FAILURE(start_shell(&screen));
+  type(cvx_run + " --no-notices");
+  ASSERT_TRUE(tmux_wait_for(session, "Help Information", &screen)) << screen;
+  tmux_keys(session, {"C-z"});
+  ASSERT_TRUE(tmux_wait_for(session, "Stopped", &screen)) << screen;
+  pid_t continued = job_pid();
+  ASSERT_GT(continued, 0);
+  // The foreground waits, reading nothing, until the looks are done; the marker is
+  // typed quoted, so that the line typed does not hold it.
+  type(clear + "; bg; echo IN-THE-'BACKGROUND'; until [ -e looked ]; do sleep 0.1; done");
+  ASSERT_TRUE(tmux_wait_for(session, "IN-THE-BACKGROUND", &screen)) << screen;
+  // A whole line: the terminal's input is ready to be read only then, in the
+  // shell's line mode.
+  type(": typed ahead");
+  int asleep = 0, looks = 0;
+  std::string states;
+  for (; looks < 100; ++looks) {
+    usleep(20000);
+    char state = process_state(continued);
+    ASSERT_NE(state, '-') << "the run ended";
+    if (state == 'S') ++asleep;
+    states += state;
+  }
+  EXPECT_GT(asleep, looks / 2) << "asleep in " << asleep << " looks of " << looks << ": " << states;
+  test::write_file(dir.path + "/looked", "");
+  expect_ended_by(continued, "kill %%", "Terminated");
 }
 
 // The listing and the dry run write on the shell's own screen: no title screen, no

@@ -121,17 +121,43 @@ TEST_F(TerminalPty, KeysBecomeBiosEntries) {
     return 0;
   }));
   ASSERT_EQ(test::pty_next_report(&child), "ready");
-  // The terminal is in keypad mode: xterm's application cursor and function keys.
+  // The terminal is in keypad mode: xterm's application cursor and function keys, and
+  // its keys with modifiers, which curses knows by the names of their capabilities.
   const struct {
-    const char* typed;
+    std::string typed;
     const char* entry;
+    const char* key;
   } keys[] = {
-      {"a", "1E61"},    {"\x1bOA", "48E0"},   {"\x1bOP", "3B00"}, {"\x1b[15~", "3F00"}, {"\x1b[3~", "53E0"},
-      {"\x7f", "0E08"}, {"\xc3\xa9", "0082"}, {"\x1b", "011B"},   {"\t", "0F09"},       {"\r", "1C0D"},
+      {"a", "1E61", "a"},
+      {"\x1bOA", "48E0", "Up"},
+      {"\x1bOP", "3B00", "F1"},
+      {"\x1b[15~", "3F00", "F5"},
+      {"\x1b[3~", "53E0", "Del"},
+      {"\x7f", "0E08", "Backspace"},
+      {"\xc3\xa9", "0082", "é"},
+      {"\x1b", "011B", "Esc"},
+      {"\t", "0F09", "Tab"},
+      {"\x1b[1;2A", "48E0", "Shift-Up"},
+      {"\x1b[1;2C", "4DE0", "Shift-Right"},
+      {"\x1b[1;2F", "4FE0", "Shift-End"},
+      {"\x1b[1;5D", "73E0", "Ctrl-Left"},
+      {"\x1b[1;5A", "8DE0", "Ctrl-Up"},
+      {"\x1b[1;5H", "77E0", "Ctrl-Home"},
+      {"\x1b[6;5~", "76E0", "Ctrl-PgDn"},
+      {"\x1b[1;3A", "9800", "Alt-Up"},
+      {"\x1b[1;7B", "A000", "Ctrl-Alt-Down"},
+      {"\x1b[3;3~", "A300", "Alt-Del"},
+      {"\x1b[1;3P", "6800", "Alt-F1"},
+      {"\x1b[1;2P", "5400", "Shift-F1"},
+      {"\x1b[24;5~", "8A00", "Ctrl-F12"},
+      {std::string(1, '\0'), "0300", "Ctrl-Space"},
+      {"\xe2\x82\xac", "FF00", "€, which code page 437 lacks"},
+      {"\xe4\xb8\xad", "FF00", "中"},
+      {"\r", "1C0D", "Enter"},
   };
   for (const auto& key : keys) {
     test::pty_type(&child, key.typed);
-    EXPECT_EQ(test::pty_next_report(&child), key.entry) << "typed " << testing::PrintToString(std::string(key.typed));
+    EXPECT_EQ(test::pty_next_report(&child), key.entry) << key.key;
   }
   ASSERT_TRUE(test::pty_finish(&child));
   EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
@@ -174,10 +200,9 @@ TEST_F(TerminalPty, ATerminalInAnotherCharsetGetsItsOwnAndTheLineDrawingSet) {
   const struct {
     const char* typed;
     const char* entry;
-  } keys[] = {{"\xE9", "0082"}, {"\xFC", "0081"}, {"\xA4", "0000"}, {"\r", "1C0D"}};  // é, ü, ¤ (not in code page 437)
+  } keys[] = {{"\xE9", "0082"}, {"\xFC", "0081"}, {"\xA4", "FF00"}, {"\r", "1C0D"}};  // é, ü, ¤ (not in code page 437)
   for (const auto& key : keys) {
     test::pty_type(&child, key.typed);
-    if (std::string(key.entry) == "0000") continue;
     EXPECT_EQ(test::pty_next_report(&child), key.entry) << "typed " << testing::PrintToString(std::string(key.typed));
   }
   ASSERT_TRUE(test::pty_finish(&child));
