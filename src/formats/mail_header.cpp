@@ -42,7 +42,7 @@ std::vector<std::string> words_of(const std::string& text) {
   return words;
 }
 
-void append_base64(std::string* out, const unsigned char* bytes, std::size_t n) {
+void append_base64(PieceBuffer* out, const unsigned char* bytes, std::size_t n) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (std::size_t i = 0; i < n; i += 3) {
     uint32_t group = uint32_t{bytes[i]} << 16;
@@ -55,12 +55,70 @@ void append_base64(std::string* out, const unsigned char* bytes, std::size_t n) 
   }
 }
 
+// What a Q-encoded word may hold as it stands wherever it is, a display name
+// included; a blank goes as '_'.
+bool is_q_literal(unsigned char c) {
+  return is_ascii_letter_or_digit(static_cast<char>(c)) || (c != 0 && std::strchr("!*+-/", c) != nullptr);
+}
+
+std::size_t q_length(unsigned char c) { return c == ' ' || is_q_literal(c) ? 1 : 3; }
+
+void append_q(PieceBuffer* out, const char* bytes, std::size_t n) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == ' ') {
+      *out += '_';
+    } else if (is_q_literal(c)) {
+      *out += static_cast<char>(c);
+    } else {
+      *out += '=';
+      *out += hex[c >> 4];
+      *out += hex[c & 15];
+    }
+  }
+}
+
+// "=?UTF-8?B?" and "?=" around the base64 of n bytes.
+std::size_t b_word_length(std::size_t n) { return 12 + (n + 2) / 3 * 4; }
+
 // The length of the UTF-8 character that starts with this byte.
 std::size_t char_length(unsigned char lead) {
   if (lead < 0x80) return 1;
   if (lead >= 0xf0) return 4;
   if (lead >= 0xe0) return 3;
   return 2;
+}
+
+// Where an encoded word that starts at `at` and has `room` columns ends (`end` is
+// `at` when no character fits), and whether it is Q-encoded.
+struct EncodedCut {
+  std::size_t end;
+  bool q;
+};
+
+EncodedCut encoded_cut(const std::string& text, std::size_t at, std::size_t room) {
+  std::size_t end = at, unpadded = at;
+  while (end < text.size()) {
+    std::size_t next = end + char_length(static_cast<unsigned char>(text[end]));
+    if (next > text.size() || b_word_length(next - at) > room) break;
+    end = next;
+    if ((end - at) % 3 == 0) unpadded = end;
+  }
+  if (end == at || end == text.size()) return {end, false};  // the last word may be padded
+  if (unpadded > at) return {unpadded, false};
+  std::size_t length = 12;
+  end = at;
+  while (end < text.size()) {
+    std::size_t next = end + char_length(static_cast<unsigned char>(text[end]));
+    if (next > text.size()) break;
+    std::size_t more = 0;
+    for (std::size_t i = end; i < next; ++i) more += q_length(static_cast<unsigned char>(text[i]));
+    if (length + more > room) break;
+    length += more;
+    end = next;
+  }
+  return {end, true};
 }
 
 std::string quoted_string(const std::string& text) {
@@ -104,45 +162,63 @@ struct FieldLine {
     *out += ' ';
     *out += w;
   }
-  // The text as encoded words of whole characters, each as long as the line has
-  // room for and 75 characters at most.
+  // The text as encoded words, each as long as the line has room for and 75
+  // characters at most, each of whole characters. Strict readers join the base64 of
+  // adjacent words before decoding it, so every word but the last holds a multiple of
+  // three bytes and needs no padding; where no such cut fits, the word is Q-encoded.
   void encoded(const std::string& text) {
     std::size_t at = 0;
     while (at < text.size()) {
-      if (room() < encoded_length(char_length(static_cast<unsigned char>(text[at])))) fold_for(fold_column);
-      std::size_t room_left = room();
-      std::size_t end = at;
-      while (end < text.size()) {
-        std::size_t next = end + char_length(static_cast<unsigned char>(text[end]));
-        if (next > text.size() || encoded_length(next - at) > room_left) break;
-        end = next;
+      EncodedCut cut = encoded_cut(text, at, room());
+      if (cut.end == at) {
+        fold_for(fold_column);
+        cut = encoded_cut(text, at, room());
       }
-      if (end == at) end = at + char_length(static_cast<unsigned char>(text[at]));  // the line allows nothing more
-      if (end > text.size()) end = text.size();
-      std::string w = "=?UTF-8?B?";
-      append_base64(&w, reinterpret_cast<const unsigned char*>(text.data() + at), end - at);
-      w += "?=";
+      if (cut.end == at) {
+        // No room even on a line of its own: one character, past the column.
+        std::size_t next = at + char_length(static_cast<unsigned char>(text[at]));
+        if (next > text.size()) next = text.size();
+        cut = {next, next < text.size() && (next - at) % 3 != 0};
+      }
       *out += ' ';
-      *out += w;
-      at = end;
+      if (cut.q) {
+        *out += "=?UTF-8?Q?";
+        append_q(out, text.data() + at, cut.end - at);
+      } else {
+        *out += "=?UTF-8?B?";
+        append_base64(out, reinterpret_cast<const unsigned char*>(text.data() + at), cut.end - at);
+      }
+      *out += "?=";
+      at = cut.end;
     }
   }
   void end() { *out += '\n'; }
-
-  // "=?UTF-8?B?" and "?=" around the base64 of n bytes, 75 at the most.
-  static std::size_t encoded_length(std::size_t n) { return 12 + (n + 2) / 3 * 4; }
 };
 
-// A text in a field: its words as they stand, or encoded words.
+// Whether the words of a text that starts a field's value each fit a line: the first
+// beside the name, where it must stay, any other on a line of its own.
+bool words_fit_their_lines(const FieldLine& line, const std::string& text) {
+  std::size_t widest = line.column() + 1 < fold_column ? fold_column - line.column() - 1 : 0;
+  for (const std::string& w : words_of(text)) {
+    if (w.size() > widest) return false;
+    widest = fold_column - 1;
+  }
+  return true;
+}
+
+// A text that starts a field's value: its words as they stand, or encoded words.
+// A word too long for any line goes encoded too: encoded words may be cut anywhere
+// and a reader joins them back without a blank.
 void put_text(FieldLine* line, const std::string& text) {
   if (text.empty()) return;
-  if (line->column() + 1 + text.size() <= fold_column && is_plain(text)) {
+  bool plain = is_plain(text);
+  if (plain && line->column() + 1 + text.size() <= fold_column) {
     // Most texts fit the line as they are.
     *line->out += ' ';
     *line->out += text;
     return;
   }
-  if (!is_plain(text)) {
+  if (!plain || !words_fit_their_lines(*line, text)) {
     line->encoded(text);
     return;
   }
@@ -195,8 +271,10 @@ void put_address_field(PieceBuffer* out, const char* name, const std::string& di
     return;
   }
   // Printable ASCII is kept as it stands in a quoted string (its blanks included)
-  // when it is more than atoms between single blanks; anything else is encoded.
-  bool ascii = true, atoms = is_plain(display_name);
+  // when it is more than atoms between single blanks; anything else is encoded, and
+  // so is a name with "=?" in it: readers decode what looks like an encoded word even
+  // inside quotes, so a caller could appear under any name he wrote that way.
+  bool ascii = display_name.find("=?") == std::string::npos, atoms = is_plain(display_name);
   for (unsigned char c : display_name) {
     ascii = ascii && c >= 0x20 && c <= 0x7e;
     atoms = atoms && (c == ' ' || is_atext(c));

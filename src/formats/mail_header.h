@@ -1,9 +1,10 @@
 // Header fields of a mail message (RFC 5322) made from the texts of a BBS header:
 // bytes 1 to 31 and 127 first become their code page 437 glyphs, so no stored byte
-// can end a field or start a message; text that is not plain ASCII goes as RFC 2047
-// encoded words of at most 75 characters, each holding whole characters; display
-// names that need it are quoted strings; a field is folded only between words,
-// within 78 columns where the words allow.
+// can end a field or start a message; text that is not plain ASCII, that holds "=?"
+// or that has a word too long for a line goes as RFC 2047 encoded words of at most 75
+// characters, each holding whole characters and, but for a field's last, no base64
+// padding; other display names that need it are quoted strings; a field is folded
+// only between words, within 78 columns where the words allow.
 #pragma once
 #include <cstddef>
 #include <string>

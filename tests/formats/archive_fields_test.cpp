@@ -127,7 +127,9 @@ TEST(MailHeader, PlainTextIsFoldedOnlyBetweenWords) {
 
 // A field's first word stays beside its name even when it passes the fold column: a
 // line end right after the name would start the value with a blank for readers that
-// unfold by taking the line end out (Python's email package among them).
+// unfold by taking the line end out (Python's email package among them). A text's word
+// too long for the line goes as encoded words instead, the first of them beside the
+// name.
 TEST(MailHeader, TheFirstWordIsNeverFoldedAwayFromTheName) {
   std::string word(72, 'A'), id = "<5@" + std::string(70, 'd') + ".invalid>";
   PieceBuffer text(16), text_and_more(16), tokens(16), address(16);
@@ -135,8 +137,11 @@ TEST(MailHeader, TheFirstWordIsNeverFoldedAwayFromTheName) {
   put_text_field(&text_and_more, "Subject", word + " tail");
   put_token_field(&tokens, "In-Reply-To", id);
   put_address_field(&address, "From", "", id.substr(1, id.size() - 2));
-  EXPECT_EQ(text_of(text), "Subject: " + word + "\n");
-  EXPECT_EQ(text_of(text_and_more), "Subject: " + word + "\n tail\n");
+  // The first 42 bytes, the most a word beside "Subject:" holds, then the rest.
+  const std::string first_42 =
+      std::string("Subject: =?UTF-8?B?") + "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB?=\n";
+  EXPECT_EQ(text_of(text), first_42 + " =?UTF-8?B?QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB?=\n");
+  EXPECT_EQ(text_of(text_and_more), first_42 + " =?UTF-8?B?QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBIHRhaWw=?=\n");
   EXPECT_EQ(text_of(tokens), "In-Reply-To: " + id + "\n");
   EXPECT_EQ(text_of(address), "From: " + id.substr(1, id.size() - 2) + "\n");
 }
@@ -178,6 +183,8 @@ TEST(MailHeader, DisplayNamesAreAtomsQuotedStringsOrEncodedWords) {
       {"  spaced  out ", "From: \"  spaced  out \" <a@x.invalid>\n"},
       {"", "From: a@x.invalid\n"},
       {"Zoë", "From: =?UTF-8?B?Wm/Dqw==?= <a@x.invalid>\n"},
+      {"=?utf-8?q?Harbour_Lights_Sysop?=",
+       "From: =?UTF-8?B?PT91dGYtOD9xP0hhcmJvdXJfTGlnaHRzX1N5c29wPz0=?= <a@x.invalid>\n"},
   };
   for (const Case& c : cases) {
     PieceBuffer piece(16);

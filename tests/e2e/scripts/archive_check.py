@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Reads an archive cvx wrote (a mailbox or JSON Lines) with Python's own readers
 and compares every message, field by field, with the UTF-8 text export of the same
-selection. Prints the number of messages compared; exits 1 with the first
-difference.
+selection; in a mailbox, each encoded word of the text fields is also decoded on its
+own, as strict readers do. Prints the number of messages compared; exits 1 with the
+first difference.
 
     archive_check.py mbox TEXT.TXT ARCHIVE.MBOX DOMAIN
     archive_check.py jsonl TEXT.TXT ARCHIVE.JSONL
 """
+import base64
+import binascii
 import email.policy
 import json
 import mailbox
@@ -76,6 +79,56 @@ def expect(what, got, wanted, number):
         fail("message %d, %s: %r, the text export says %r" % (number, what, got, wanted))
 
 
+ENCODED_WORD = re.compile(r"=\?UTF-8\?([BQ])\?([^?]*)\?=")
+
+
+def decode_word(encoding, text, number):
+    """One encoded word on its own, as a strict reader decodes it."""
+    try:
+        if encoding == "B":
+            raw = base64.b64decode(text, validate=True)
+        else:
+            if not re.fullmatch(r"(?:[A-Za-z0-9!*+/_-]|=[0-9A-F]{2})*", text):
+                fail("message %d: %r is not Q-encoded" % (number, text))
+            raw = re.sub(rb"=([0-9A-F]{2})", lambda m: bytes([int(m.group(1), 16)]), text.replace("_", " ").encode())
+    except binascii.Error:
+        fail("message %d: %r is not base64" % (number, text))
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        fail("message %d: the encoded word %r is not whole UTF-8 characters" % (number, text))
+
+
+def check_header_words(raw, number):
+    """The text fields as strict readers take them, which never join encoded words
+    before decoding: each word whole UTF-8 characters, only a field's last one padded,
+    and no line of a text field past 78 columns."""
+    head = raw.split(b"\n\n", 1)[0].decode("ascii")
+    fields = []
+    for line in head.split("\n"):
+        if line[:1] == " ":
+            fields[-1].append(line)
+        else:
+            fields.append([line])
+    for lines in fields:
+        name = lines[0].partition(":")[0]
+        if name not in ("From", "To", "Subject", "X-BBS-Date", "X-BBS-Board"):
+            continue
+        if name not in ("From", "To"):  # an address cannot be folded
+            for line in lines:
+                if len(line) > 78:
+                    fail("message %d: a %s line of %d columns: %r" % (number, name, len(line), line))
+        tokens = "".join(lines)[len(name) + 1:].split()
+        words = [ENCODED_WORD.fullmatch(t) for t in tokens]
+        words = [w for w in words if w]
+        for i, w in enumerate(words):
+            if len(w.group(0)) > 75:
+                fail("message %d: an encoded word of %d characters" % (number, len(w.group(0))))
+            decode_word(w.group(1), w.group(2), number)
+            if w.group(1) == "B" and w.group(2).endswith("=") and i + 1 < len(words):
+                fail("message %d: %s: a padded word before another: %r" % (number, name, w.group(0)))
+
+
 def check_mbox(texts, path, domain):
     box = mailbox.mbox(path, create=False)
     keys = list(box.keys())
@@ -84,7 +137,9 @@ def check_mbox(texts, path, domain):
     ids = set()
     for key, t in zip(keys, texts):
         n = t["number"]
-        m = email.message_from_bytes(box.get_bytes(key), policy=email.policy.default)
+        raw = box.get_bytes(key)
+        check_header_words(raw, n)
+        m = email.message_from_bytes(raw, policy=email.policy.default)
         for field, name in (("From", t["from"]), ("To", t["to"])):
             a = m[field].addresses
             expect(field + " count", len(a), 1, n)
