@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/way_out_names.h"
+
 namespace cvx {
 namespace {
 void (*cleanup_before_exit)() = nullptr;
@@ -19,6 +21,8 @@ void out_of_memory() {
     ending = true;
     cleanup_before_exit();
   }
+  // A hidden new archive or a dot-lock is not left behind.
+  remove_way_out_names();
   static const char line[] = "cvx: out of memory\n";
   if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
     // Nobody is left to tell.

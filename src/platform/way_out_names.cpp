@@ -1,0 +1,120 @@
+#include "platform/way_out_names.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace cvx {
+namespace {
+
+const int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr std::size_t line_room = 1024;
+
+// Filled with the signals blocked, so that a handler never sees half a slot.
+struct Slot {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+  char line[line_room];
+};
+Slot slots[way_out_slots];
+struct sigaction before[NSIG];
+bool installed = false;
+
+void say(const char* line) {
+  std::size_t n = std::strlen(line);
+  while (n > 0) {
+    ssize_t put = ::write(STDERR_FILENO, line, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    line += put;
+    n -= static_cast<std::size_t>(put);
+  }
+}
+
+void on_ending_signal(int signal_number) {
+  int error = errno;
+  remove_way_out_names();
+  errno = error;
+  // On to whatever was there before: it runs as soon as this handler returns.
+  sigaction(signal_number, &before[signal_number], nullptr);
+  raise(signal_number);
+}
+
+// Once for the run: a handler with nothing noted passes the signal on unchanged.
+void install_handlers() {
+  if (installed) return;
+  installed = true;
+  for (int s : ending_signals) {
+    struct sigaction current {};
+    if (sigaction(s, nullptr, &current) != 0) continue;
+    // An ignored signal (nohup) ends nothing.
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+    struct sigaction ours {};
+    ours.sa_handler = on_ending_signal;
+    sigemptyset(&ours.sa_mask);
+    for (int other : ending_signals) sigaddset(&ours.sa_mask, other);
+    ours.sa_flags = SA_RESTART;
+    sigaction(s, &ours, &before[s]);
+  }
+}
+
+struct SignalsBlocked {
+  sigset_t old;
+  SignalsBlocked() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int s : ending_signals) sigaddset(&all, s);
+    sigprocmask(SIG_BLOCK, &all, &old);
+  }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+bool copy_into(char* to, std::size_t room, const char* from) {
+  std::size_t n = from ? std::strlen(from) : 0;
+  if (n >= room) return false;
+  if (n > 0) std::memcpy(to, from, n);
+  to[n] = '\0';
+  return true;
+}
+
+}  // namespace
+
+int remove_on_way_out(const char* path, const char* line) {
+  install_handlers();
+  SignalsBlocked blocked;
+  for (int i = 0; i < way_out_slots; ++i) {
+    Slot& slot = slots[i];
+    if (slot.used) continue;
+    if (!copy_into(slot.path, sizeof slot.path, path)) return -1;
+    if (!copy_into(slot.line, sizeof slot.line, line)) slot.line[0] = '\0';
+    slot.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void set_way_out_path(int slot, const char* path) {
+  if (slot < 0 || slot >= way_out_slots) return;
+  SignalsBlocked blocked;
+  if (!copy_into(slots[slot].path, sizeof slots[slot].path, path)) slots[slot].path[0] = '\0';
+}
+
+void forget_on_way_out(int slot) {
+  if (slot < 0 || slot >= way_out_slots) return;
+  SignalsBlocked blocked;
+  slots[slot].used = 0;
+}
+
+void remove_way_out_names() {
+  for (Slot& slot : slots) {
+    if (!slot.used) continue;
+    if (slot.path[0]) ::unlink(slot.path);
+    if (slot.line[0]) say(slot.line);
+    slot.used = 0;
+  }
+}
+
+}  // namespace cvx
