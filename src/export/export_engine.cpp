@@ -14,6 +14,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
+#include "platform/operator_text.h"
 #include "platform/out_file.h"
 #include "records/board_entries.h"
 #include "records/held_records.h"
@@ -38,10 +39,24 @@ struct ExportRun {
   bool whole_extension;     // board file names keep the output name's extension whole
   ExportResult* result;
   bool dry_run;  // the files checked and counted, never opened for writing
+  bool replace;  // the archives: each file replaced only whole (out_replace)
 };
 
 void show_write_error(const FileFailure& where) {
   show_error_box(write_output_text, file_failure_line("cannot write the output file", where));
+}
+
+// A file the run gives up after an error or Esc. A replacement leaves the old file as
+// it was, and so the result holds no entry for it; any other keeps what was written.
+void abandon(ExportRun& run, OutFile* out) {
+  ExportedFile& file = run.result->files.back();
+  file.bytes = out_bytes(out);
+  if (out->replaces) {
+    std::string line = out_left_line(out);
+    tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
+    run.result->files.pop_back();
+  }
+  out_abandon(out);
 }
 
 // Board 0: the one output file.
@@ -68,13 +83,11 @@ void note_board(std::vector<int>* boards, int board) {
   if (boards->empty() || boards->back() != board) boards->push_back(board);
 }
 
-// One message written whole: counted for the run and for its file.
+// One message written whole: counted for its file (the run's counts are its files').
 void count_message(ExportRun& run, int board) {
   ExportedFile& file = run.result->files.back();
   ++file.messages;
   note_board(&file.boards, board);
-  ++run.result->messages;
-  note_board(&run.result->boards, board);
 }
 
 // The message that passed the selection, to the writer.
@@ -142,7 +155,11 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
 // emptied for a run that then has no memory to go on.
 OutFile* create_output(ExportRun& run, const std::string& name, int board, NameListing* listing) {
   std::string dos_name = dos_path_shown(upper_ascii(name));
-  OutFile* out = run.dry_run ? out_check(name.c_str(), listing) : out_create(name.c_str(), listing);
+  // An archive format's files all take the locks: --update appends under them.
+  OutFile* out = run.dry_run
+                     ? (run.replace ? out_check_replace(name.c_str(), listing, true) : out_check(name.c_str(), listing))
+                 : run.replace ? out_replace(name.c_str(), listing, true)
+                               : out_create(name.c_str(), listing);
   if (!out) {
     run.result->files.pop_back();
     show_create_error(board);
@@ -168,19 +185,26 @@ void prepare_file_entry(ExportRun& run, const std::string& name, int boards) {
   run.result->files.push_back(std::move(file));
 }
 
-// A close that fails loses what was written last, so it is an error like any write.
+// A close that fails loses what was written last, so it is an error like any write;
+// a replacement that could not be put in place leaves the old file.
 int close_checked(ExportRun& run, OutFile* out) {
   run.result->files.back().bytes = out_bytes(out);
+  bool replaces = out->replaces;
+  std::string left = replaces ? out_left_line(out) : std::string();
   FileFailure where;
-  if (out_close(out, &where) == 0) return 0;
+  int closed = out_close(out, &where);
+  if (closed == 0) return 0;
   show_write_error(where);
+  if (replaces && closed != out_close_after_rename) {
+    tell_operator({OperatorTextKind::report, 0, nullptr, left.c_str()});
+    run.result->files.pop_back();
+  }
   return -1;
 }
 
-// After an error already shown: what was written stays in the file.
+// After an error already shown: what was written stays in a file written in place.
 int give_up(ExportRun& run, OutFile* out) {
-  run.result->files.back().bytes = out_bytes(out);
-  out_close(out);
+  abandon(run, out);
   run.result->failed = true;
   return -1;
 }
@@ -240,11 +264,22 @@ int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
     if (c.multiple_files) {
       OutFile* finished = out;
       out = nullptr;
+      // Esc within the board: its replacement is not whole.
+      if (run.result->stopped_by_esc && finished->replaces) {
+        abandon(run, finished);
+        continue;
+      }
       if (close_checked(run, finished) != 0) return -1;
     }
   }
 
-  if (!c.multiple_files) return close_checked(run, out);
+  if (!c.multiple_files) {
+    if (run.result->stopped_by_esc && out->replaces) {
+      abandon(run, out);
+      return 0;
+    }
+    return close_checked(run, out);
+  }
   return 0;
 }
 
@@ -278,10 +313,15 @@ int export_messages() {
   std::unique_ptr<ThreadIndex> threads;
   if (chosen.writer->wants_ancestors()) threads = read_thread_index();
   bool text = settings.format == ExportFormat::text;
-  ExportRun run{c, files, chosen.writer.get(), chosen.deliver, threads.get(), !text, &result, settings.dry_run};
+  ExportRun run{c, files, chosen.writer.get(), chosen.deliver, threads.get(), !text, &result, settings.dry_run, !text};
   int status = export_boards(run, info, selected);
   if (status != 0) result.failed = true;
-  for (const ExportedFile& file : result.files) result.bytes += file.bytes;
+  // What the files that stay hold; a file given up holds nothing of the run.
+  for (const ExportedFile& file : result.files) {
+    result.bytes += file.bytes;
+    result.messages += file.messages;
+    for (int board : file.boards) note_board(&result.boards, board);
+  }
   return status;
 }
 

@@ -14,6 +14,8 @@ struct FileFailure {
   std::string host_path;
   int error = 0;
   const char* reason = nullptr;
+  std::string reason_text = {};  // a reason made for this failure, told over `reason`
+  const char* action = nullptr;  // what failed, where it is not what the caller was doing
 };
 
 // Why the last in_open or out_create that failed did.
@@ -22,5 +24,7 @@ const FileFailure& last_open_failure();
 // (result: what resolve_dos_path gave).
 void note_open_failure(const char* dos_path, const std::string& host_path, int error, const char* reason = nullptr);
 void note_unresolved(const char* dos_path, int result);
+// The same with a reason made for this failure.
+void note_open_failure_text(const char* dos_path, const std::string& host_path, int error, std::string reason);
 
 }  // namespace cvx

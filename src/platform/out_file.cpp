@@ -15,6 +15,8 @@
 #include "platform/dos_path.h"
 #include "platform/files_read.h"
 #include "platform/host.h"
+#include "platform/host_text.h"
+#include "platform/link_target.h"
 #include "platform/open_for_writing.h"
 #include "platform/standard_streams.h"
 #include "platform/stream_memory.h"
@@ -169,22 +171,66 @@ OutFile* out_create(const char* dos_path, NameListing* listing) {
 }
 
 namespace {
-// Where a name that does not exist yet would be created.
-std::string parent_directory(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// Written as out_create writes it rather than replaced: a standard stream, or a file
+// there that is no regular file (a FIFO, a device, a directory refused as such).
+bool written_directly(const std::string& path) {
+  if (standard_stream_named(path) != StandardStream::none) return true;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-// What opening the resolved path for writing would fail with: 0, or the errno.
-int write_check_error(const std::string& path, const char** reason) {
+const char base_file_reason[] = "it is a file of the message base";
+
+bool is_base_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && is_file_read(st);
+}
+}  // namespace
+
+OutFile* out_replace(const char* dos_path, NameListing* listing, bool lock) {
+  std::string path;
+  if (!resolve_output_name(dos_path, listing, &path)) return nullptr;
+  if (written_directly(path)) return out_create(dos_path, listing);
+  host().before_file_open();
+  if (is_base_file(path)) {
+    note_open_failure(dos_path, path, 0, base_file_reason);
+    return nullptr;
+  }
+  OutFile* f = new_stream<OutFile, char>();
+  f->where.dos_path = dos_path;
+  std::string reason;
+  int begun = archive_begin(path, lock, visible_host_text(path), &f->replacement, &reason);
+  if (begun == archive_not_regular) {
+    delete_stream(f);
+    return out_create(dos_path, listing);
+  }
+  if (begun != archive_done) {
+    note_open_failure_text(dos_path, path, errno, reason);
+    delete_stream(f);
+    return nullptr;
+  }
+  if (listing) note_created(listing, path);
+  f->replaces = true;
+  return ready_output(f, f->replacement.fd, std::move(path));
+}
+
+std::string out_left_line(const OutFile* f) {
+  return archive_left_line(visible_host_text(f->where.host_path), f->replacement.existed);
+}
+
+namespace {
+// What opening the resolved path for writing would fail with: 0, or the errno. A
+// dangling link is opened by creating the name it leads to.
+int write_check_error(const std::string& given, const char** reason) {
+  std::string path;
+  if (follow_links(given, &path) != 0) return errno;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return errno;
-    return ::access(parent_directory(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    return ::access(directory_of(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
   }
   if (is_file_read(st)) {
-    *reason = "it is a file of the message base";
+    *reason = base_file_reason;
     return 0;
   }
   if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -205,6 +251,33 @@ OutFile* out_check(const char* dos_path, NameListing* listing) {
   OutFile* f = new_stream<OutFile, char>();
   f->where.dos_path = dos_path;
   f->discard = true;
+  return ready_output(f, -1, std::move(path));
+}
+
+OutFile* out_check_replace(const char* dos_path, NameListing* listing, bool lock) {
+  std::string path;
+  if (!resolve_output_name(dos_path, listing, &path)) return nullptr;
+  if (written_directly(path)) return out_check(dos_path, listing);
+  if (is_base_file(path)) {
+    note_open_failure(dos_path, path, 0, base_file_reason);
+    return nullptr;
+  }
+  std::string reason;
+  int checked = archive_check(path, &reason);
+  if (checked == archive_not_regular) return out_check(dos_path, listing);
+  if (checked != archive_done) {
+    note_open_failure_text(dos_path, path, errno, reason);
+    return nullptr;
+  }
+  OutFile* f = new_stream<OutFile, char>();
+  f->where.dos_path = dos_path;
+  f->discard = true;
+  f->replaces = true;
+  f->probes_lock = lock;
+  std::string target;
+  struct stat st;
+  f->replacement.existed = follow_links(path, &target) == 0 && ::stat(target.c_str(), &st) == 0;
+  f->replacement.path = target;
   return ready_output(f, -1, std::move(path));
 }
 
@@ -361,15 +434,63 @@ void out_commit(OutFile* f, std::size_t n) { f->used += n; }
 
 int out_puts(OutFile* f, const char* text) { return out_write(f, text, std::strlen(text)); }
 
+namespace {
+const char replace_action[] = "cannot replace the output file";
+
+// The new file in place of the old; false with f->where saying why.
+bool put_in_place(OutFile* f, bool* renamed) {
+  std::string reason;
+  int put = archive_commit(&f->replacement, &reason, renamed);
+  f->fd = -1;
+  if (put == archive_done) return true;
+  f->where.error = errno;
+  f->where.reason_text = reason;
+  if (!reason.empty()) f->where.action = replace_action;
+  return false;
+}
+
+// A dry run's replacement: whether the real run would get the locks at this point.
+bool locks_to_be_had(OutFile* f) {
+  std::string holder;
+  if (probe_mailbox_lock(f->replacement.path, mailbox_lock_wait_ms(), &holder) == mailbox_locked) return true;
+  f->where.error = 0;
+  f->where.reason_text = "another program keeps it locked (" + visible_host_text(holder) + ")";
+  f->where.action = replace_action;
+  return false;
+}
+}  // namespace
+
 int out_close(OutFile* f, FileFailure* failure) {
   if (!f) return 0;
   out_flush(f);
   if (f->whole_pieces) end_whole_pieces_guard(f->fd);
-  if (!f->discard && ::close(f->fd) != 0) note_write_failure(f);
+  bool renamed = false;
+  if (f->replaces && !f->discard) {
+    if (f->failed) archive_abandon(&f->replacement);
+    else if (!put_in_place(f, &renamed)) f->failed = true;
+  } else if (!f->discard && ::close(f->fd) != 0) {
+    note_write_failure(f);
+  } else if (f->probes_lock && !f->failed && !locks_to_be_had(f)) {
+    f->failed = true;
+  }
   bool failed = f->failed;
   if (failed && failure) *failure = f->where;
   delete_stream(f);
-  return failed ? -1 : 0;
+  if (!failed) return 0;
+  return renamed ? out_close_after_rename : -1;
+}
+
+void out_abandon(OutFile* f) {
+  if (!f) return;
+  if (!f->replaces || f->discard) {
+    f->probes_lock = false;
+    out_close(f);
+    return;
+  }
+  f->used = 0;
+  if (f->whole_pieces) end_whole_pieces_guard(f->fd);
+  archive_abandon(&f->replacement);
+  delete_stream(f);
 }
 
 }  // namespace cvx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/archive_file.h"
 #include "platform/file_failure.h"
 
 namespace cvx {
@@ -23,13 +24,16 @@ struct OutFile {
   char* buffer = nullptr;  // given back with give_back_room (bulk_memory.h); none: written unbuffered
   std::size_t buffer_size = 0;
   std::size_t used = 0;
-  bool failed = false;        // a write went wrong; sticky
-  bool utf8 = false;          // OutputText::utf8
-  FileFailure where;          // its paths, and the error of the first failed write
-  uint64_t written = 0;       // bytes that reached the file
-  bool made_here = false;     // a regular file that this run created or emptied
-  bool whole_pieces = false;  // written with out_write_piece alone (out_keep_whole_pieces)
-  bool discard = false;       // a dry run's: every byte counted as written, none written
+  bool failed = false;             // a write went wrong; sticky
+  bool utf8 = false;               // OutputText::utf8
+  FileFailure where;               // its paths, and the error of the first failed write
+  uint64_t written = 0;            // bytes that reached the file
+  bool made_here = false;          // a regular file that this run created or emptied
+  bool whole_pieces = false;       // written with out_write_piece alone (out_keep_whole_pieces)
+  bool discard = false;            // a dry run's: every byte counted as written, none written
+  bool replaces = false;           // a new file that out_close puts in place of the old (archive_file.h)
+  bool probes_lock = false;        // a dry run's replacement: the mailbox locks are looked at when it closes
+  ArchiveReplacement replacement;  // when it replaces: its path, and whether a file was there
 };
 
 // The bytes written to the file so far, those still in its buffer included.
@@ -51,6 +55,19 @@ OutFile* out_create(const char* dos_path, NameListing* listing = nullptr);
 // it and writes nothing (discard). nullptr where out_create would refuse or fail,
 // and last_open_failure() says why. A FIFO is not opened, so not waited on.
 OutFile* out_check(const char* dos_path, NameListing* listing = nullptr);
+// For the archives: the file at the name (or none) is replaced only whole, by a new
+// one that out_close puts in place once everything reached it and out_abandon gives
+// up (archive_file.h); `lock`: the mailbox locks are taken around the rename. A name
+// of standard output, a FIFO or a device is written directly, as out_create writes
+// it. nullptr and last_open_failure() as out_create; a directory that cannot take
+// the new file is named.
+OutFile* out_replace(const char* dos_path, NameListing* listing, bool lock);
+// out_check for a name out_replace would take: the checks it makes, and at the close
+// the locks it would wait for.
+OutFile* out_check_replace(const char* dos_path, NameListing* listing, bool lock);
+// The line for standard error that says a replacement was given up: "NAME was left
+// as it was", or "NAME was not made" where there was no file.
+std::string out_left_line(const OutFile* file);
 // Whether one file per board may be named after this output name: not when it names
 // a standard stream. last_open_failure() then says why.
 bool out_name_takes_board_files(const char* dos_path);
@@ -84,8 +101,14 @@ int out_write_piece(OutFile* file, const char* bytes, std::size_t n);
 // signal that ends the run, cut a file made by this run back to its last whole piece.
 void out_keep_whole_pieces(OutFile* file);
 int out_flush(OutFile* file);
-// Flushes and closes; -1 when anything written to the file failed, and then
-// *failure (when given) says where and why.
+// Flushes and closes (a replacement: puts the new file in place); -1 when anything
+// written to the file failed, and then *failure (when given) says where and why; a
+// replacement's old file is then as it was, except with out_close_after_rename: the
+// new file is in place but its directory could not be made durable.
+constexpr int out_close_after_rename = -2;
 int out_close(OutFile* file, FileFailure* failure = nullptr);
+// Gives the file up after an error or Esc: a replacement's old file stays as it was,
+// any other file keeps what was written.
+void out_abandon(OutFile* file);
 
 }  // namespace cvx

@@ -64,10 +64,11 @@ std::string dry_run_lines(const ExportResult& result) {
 }
 
 // "wrote 1,204 messages from 5 boards to /srv/export/ALL.TXT (812,345 bytes)"; a
-// run of one file per board names the number of files.
+// run of one file per board names the number of files, unless it wrote only one.
 std::string verbose_line(const ExportResult& result, bool per_board) {
-  std::string where = !per_board && result.files.size() == 1 ? file_shown(result.files.front())
-                                                             : counted(result.files.size(), "file", "files");
+  std::string where = (!per_board || result.files.size() == 1) && !result.files.empty()
+                          ? file_shown(result.files.front())
+                          : counted(result.files.size(), "file", "files");
   return "wrote " + counted(result.messages, "message", "messages") + " from " +
          counted(result.boards.size(), "board", "boards") + " to " + where + " (" +
          counted(result.bytes, "byte", "bytes") + ")";
@@ -89,6 +90,18 @@ int report_export(bool per_board) {
     warn(settings.dry_run ? "the export would write no message" : "the export wrote no message");
   }
   return status;
+}
+
+void report_export_before_error(bool per_board) {
+  const ExportResult& result = export_result();
+  const RunSettings& settings = run_settings();
+  if (result.files.empty()) return;
+  if (settings.dry_run) {
+    write_standard_output(in_operator_charset(dry_run_lines(result)));
+  } else if (settings.verbose) {
+    std::string line = verbose_line(result, per_board) + " before the error";
+    tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
+  }
 }
 
 }  // namespace cvx

@@ -47,8 +47,12 @@ int dispatch(int argc, const char* const* argv) {
   for (const std::string& warning : one_dash_warnings(argc, argv)) warn(warning);
   if (load_configuration() != 0) return exit_error_shown;
   if (is_export_word(argv[1])) {
-    int status = export_status(run_export_command(argc - 2, argv + 2));
-    return status == exit_ok ? report_export(export_criteria().multiple_files) : status;
+    ExportOutcome outcome = run_export_command(argc - 2, argv + 2);
+    int status = export_status(outcome);
+    if (status == exit_ok) return report_export(export_criteria().multiple_files);
+    // What a run that failed part-way leaves is told as well.
+    if (outcome == ExportOutcome::error_shown) report_export_before_error(export_criteria().multiple_files);
+    return status;
   }
   show_help_box(general_help_count, general_help_lines,
                 std::string("'").append(visible_dos_text(argv[1])).append("' is not a command; the command is EXPORT"));

@@ -20,7 +20,8 @@ std::string failure_paths(const FileFailure& failure) {
 }
 
 std::string file_failure_line(const std::string& action, const FileFailure& failure) {
-  std::string text = action + " " + failure_paths(failure) + ": ";
+  std::string text = (failure.action ? std::string(failure.action) : action) + " " + failure_paths(failure) + ": ";
+  if (!failure.reason_text.empty()) return text + failure.reason_text;
   if (failure.reason) return text + failure.reason;
   const std::string& dos = failure.dos_path;
   if (failure.host_path.empty() && dos.size() >= 2 && dos[1] == ':') {

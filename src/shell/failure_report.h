@@ -11,7 +11,8 @@ namespace cvx {
 // "C:\BBS\MSGTXT.BBS (/srv/bbs/MSGTXT.BBS)": the host path only where it says more.
 std::string failure_paths(const FileFailure& failure);
 // "cannot open C:\BBS\MSGTXT.BBS (/srv/bbs/MSGTXT.BBS): No such file or directory",
-// with `action` "cannot open"; an unmapped drive names the variable to set.
+// with `action` "cannot open" (the failure's own action, when it has one, instead);
+// an unmapped drive names the variable to set.
 std::string file_failure_line(const std::string& action, const FileFailure& failure);
 // A file that ends before the records it should hold, or whose read failed.
 std::string short_file_line(const FileFailure& failure);

@@ -1,7 +1,8 @@
 // The archive formats read by other programs: every mailbox by Python's mailbox
 // module and every JSON Lines file by jq and Python's json, each message compared
 // field by field with the UTF-8 text export of the same selection
-// (tests/e2e/scripts/archive_check.py); and what a run that stops leaves behind.
+// (tests/e2e/scripts/archive_check.py); and what a run that stops leaves behind:
+// the archive it would have replaced.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -358,76 +359,72 @@ TEST_F(ArchiveFormats, TheDomainComesFromTheBaseDirectory) {
   EXPECT_EQ(a.substr(a.size() - 8), ".invalid");
 }
 
-// A write that fails part-way (the file size limit, on a base larger than the
-// output buffer) and a text block that cannot be read: the file ends at its last
-// complete message, which Python reads whole.
-TEST_F(ArchiveFormats, AStoppedRunLeavesFilesThatEndAtTheirLastCompleteMessage) {
+// A run that stops (the file size limit, on a base larger than the output buffer; a
+// signal part-way; a text block that cannot be read) leaves last night's archive
+// byte for byte, and says so; no hidden file stays beside it.
+TEST_F(ArchiveFormats, AStoppedRunLeavesLastNightsArchiveAsItWas) {
   std::string big = dir / "big";
   ASSERT_EQ(run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "3000", "--boards", "3", big}).status, 0);
+  RunResult r;
   for (std::string format : {"mbox", "jsonl"}) {
     SCOPED_TRACE(format);
-    std::string full = "FULL." + format, cut = "CUT." + format;
-    ASSERT_EQ(export_to(full, {"--format=" + format}, nullptr, big).status, 0);
-    std::string whole = read_file(dir / full);
-    ASSERT_GT(whole.size(), 1024u * 1024u);
+    std::string night = "NIGHT." + format;
+    // Last night's: board 1 alone.
+    ASSERT_EQ(export_to(night, {"--format=" + format, "-B", "1"}, nullptr, big).status, 0);
+    std::string last_night = read_file(dir / night);
+    ASSERT_GT(last_night.size(), 0u);
     // ulimit -f counts blocks of 512 bytes: a limit past the first buffer's worth.
-    RunResult r = shell("ulimit -f 1500; CV='" + big + "' CVX_TRANSCRIPT=all " + cvx_binary + " EXPORT -B '*' -OUT " +
-                        cut + " --format=" + format + " </dev/null");
-    EXPECT_NE(r.status, 0);
+    r = shell("ulimit -f 1500; CV='" + big + "' CVX_TRANSCRIPT=all " + cvx_binary + " EXPORT -B '*' -OUT " + night +
+              " --format=" + format + " </dev/null");
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-    std::string left = read_file(dir / cut);
-    ASSERT_GT(left.size(), 0u);
-    ASSERT_LT(left.size(), 1500u * 512u);
-    EXPECT_EQ(whole.compare(0, left.size(), left), 0);
-    if (format == "mbox") {
-      EXPECT_EQ(left.substr(left.size() - 2), "\n\n");
-      EXPECT_EQ(whole.substr(left.size(), 5), "From ");
-    } else {
-      EXPECT_EQ(left.back(), '\n');
-    }
+    EXPECT_NE(r.err.find("cvx: " + night + " was left as it was\n"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir / night), last_night);
+    EXPECT_EQ(list_dir(dir.path).find(".cvx-"), std::string::npos) << list_dir(dir.path);
   }
-  RunResult r = shell("python3 -c \"import mailbox; print(len(mailbox.mbox('CUT.mbox')) > 50)\"");
-  EXPECT_EQ(r.out, "True\n") << r.err;
 
-  // Ended by a signal part-way: whatever delay it comes after, the file ends after a
-  // whole message (or is empty).
+  // Ended by a signal part-way: whatever delay it comes after, the name holds last
+  // night's file or the whole new one.
+  ASSERT_EQ(export_to("FULL.jsonl", {"--format=jsonl"}, nullptr, big).status, 0);
   std::string whole = read_file(dir / "FULL.jsonl");
+  ASSERT_EQ(export_to("SIG.jsonl", {"--format=jsonl", "-B", "2"}, nullptr, big).status, 0);
+  std::string last_night = read_file(dir / "SIG.jsonl");
   int cut_short = 0;
   for (int delay_ms : {5, 10, 20, 30, 45, 60, 80, 100}) {
-    shell("rm -f SIG.jsonl");
-    r = shell("CV='" + big + "' " + cvx_binary +
-              " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>/dev/null &" + " pid=$!; sleep " +
-              std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
-    if (r.out != "143\n") continue;                 // done before the signal came
-    if (!file_exists(dir / "SIG.jsonl")) continue;  // ended before it made the file
+    r = shell("CV='" + big + "' " + cvx_binary + " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>err &" +
+              " pid=$!; sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
     std::string left = read_file(dir / "SIG.jsonl");
-    ++cut_short;
-    EXPECT_EQ(whole.compare(0, left.size(), left), 0) << delay_ms;
-    if (!left.empty()) {
-      EXPECT_EQ(left.back(), '\n') << "cut inside a message after " << delay_ms << " ms";
+    EXPECT_EQ(list_dir(dir.path).find(".cvx-"), std::string::npos) << delay_ms << " ms: " << list_dir(dir.path);
+    if (r.out != "143\n") {  // done before the signal came
+      EXPECT_EQ(left, whole) << delay_ms;
+      last_night = whole;
+      continue;
     }
+    EXPECT_EQ(left, last_night) << "changed by a run ended after " << delay_ms << " ms";
+    // Said once the new file was begun; a signal before that finds nothing to say.
+    std::string said = read_file(dir / "err");
+    if (said.empty()) continue;
+    ++cut_short;
+    EXPECT_EQ(said, "cvx: SIG.jsonl was left as it was\n") << delay_ms;
   }
-  EXPECT_GT(cut_short, 0) << "no run was still going when its signal came";
+  EXPECT_GT(cut_short, 0) << "no run was still writing when its signal came";
 
-  // The text file of the base cut inside message 5's text: messages 1 to 4 only.
+  // The text file of the base cut inside message 5's text, as during a pack.
   for (std::string format : {"mbox", "jsonl"}) {
     ASSERT_EQ(export_to("FULL." + format, {"--format=" + format}).status, 0);
   }
   ASSERT_EQ(shell("truncate -s 1100 '" + cv + "/MSGTXT.BBS'").status, 0);
   for (std::string format : {"mbox", "jsonl"}) {
     SCOPED_TRACE(format);
-    r = export_to("SHORT." + format, {"--format=" + format});
-    EXPECT_NE(r.err.find("Unexpected End Of MSGTXT File"), std::string::npos) << r.err;
-    std::string left = read_file(dir / ("SHORT." + format));
     std::string full = read_file(dir / ("FULL." + format));
-    EXPECT_EQ(full.compare(0, left.size(), left), 0);
-    ASSERT_GT(left.size(), 0u);
-    EXPECT_LT(left.size(), full.size());
-    if (format == "jsonl") {
-      EXPECT_EQ(left.back(), '\n');
-    } else {
-      EXPECT_EQ(left.substr(left.size() - 2), "\n\n");
-    }
+    r = export_to("FULL." + format, {"--format=" + format});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unexpected End Of MSGTXT File"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cvx: FULL." + format + " was left as it was\n"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir / ("FULL." + format)), full);
+    r = export_to("NEW." + format, {"--format=" + format});
+    EXPECT_NE(r.err.find("cvx: NEW." + format + " was not made\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir / ("NEW." + format)));
   }
 }
 

@@ -1,7 +1,8 @@
 // What an export reports of itself (export_result()), whatever its format, and the
-// archive formats under Esc: the message in hand is finished and the file ends after
-// it.
+// archive formats under Esc: the file being written is given up for the old one.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -58,27 +59,44 @@ TEST_F(ExportResultTest, CountsMessagesBoardsFilesAndBytesInEveryFormat) {
   }
 }
 
-// Esc before board 1's third message: two messages, each whole, and the run says it
-// was stopped.
-TEST_F(ExportResultTest, EscLeavesArchivesEndingAfterTheMessageInHand) {
+// Esc within a board gives an archive's file up: the old one stays byte for byte (or
+// no file is made), the board files finished before it are replaced, and the run
+// still ends as Esc ends it, with 0. The check before board 1 takes "a", those before
+// its messages "b", "c" and "d", the one before board 2 "e", before board 3 "f",
+// before its first message "g"; the one before its second finds Esc.
+TEST_F(ExportResultTest, EscGivesUpTheArchiveBeingWrittenAndKeepsTheOldOne) {
   for (ExportFormat format : {ExportFormat::mbox, ExportFormat::jsonl}) {
-    SCOPED_TRACE(export_format_name(format));
-    run_settings().format = format;
-    criteria.output_name = out_dir / "OUT.X";
-    push_keys("abc\x1b");
-    ASSERT_EQ(run(), 0);
-    EXPECT_TRUE(export_result().stopped_by_esc);
-    EXPECT_EQ(export_result().messages, 2u);
-    std::string file = read_file(out_dir / "OUT.X");
-    if (format == ExportFormat::jsonl) {
-      EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 2);
-      EXPECT_EQ(file.back(), '\n');
-    } else {
-      EXPECT_EQ(file.rfind("From ", 0), 0u);
-      EXPECT_NE(file.find("\n\nFrom "), std::string::npos);
-      EXPECT_EQ(file.substr(file.size() - 2), "\n\n");
-      EXPECT_NE(file.find("Text of 2\n\n"), std::string::npos);
-      EXPECT_EQ(file.find("Text of 3"), std::string::npos);
+    for (bool multiple : {false, true}) {
+      for (bool old_file : {false, true}) {
+        SCOPED_TRACE(std::string(export_format_name(format)) + (multiple ? " per board" : " one file") +
+                     (old_file ? ", over an old file" : ", no old file"));
+        run_settings().format = format;
+        criteria.multiple_files = multiple;
+        criteria.output_name = out_dir / "OUT.X";
+        const char* names[] = {"OUT.X", "OUT001.X", "OUT003.X"};
+        for (const char* name : names) {
+          if (old_file) test::write_file(out_dir / name, std::string("last night's ") + name + "\n");
+          else ::unlink((out_dir / name).c_str());
+        }
+        push_keys("abcdefg\x1b");
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(export_result().stopped_by_esc);
+        // Board 3's first message was written, and went with its file.
+        EXPECT_EQ(export_result().messages, multiple ? 3u : 0u);
+        EXPECT_EQ(export_result().files.size(), multiple ? 1u : 0u);
+        std::string board_one = read_file(out_dir / "OUT001.X");
+        if (multiple) {
+          EXPECT_NE(board_one.find("Text of 3"), std::string::npos) << board_one;
+        } else {
+          EXPECT_EQ(board_one, old_file ? "last night's OUT001.X\n" : "<missing>");
+        }
+        for (const char* name : {"OUT.X", "OUT003.X"}) {
+          EXPECT_EQ(read_file(out_dir / name), old_file ? std::string("last night's ") + name + "\n" : "<missing>")
+              << name;
+        }
+        EXPECT_EQ(test::list_dir(out_dir.path).find(".cvx-"), std::string::npos) << test::list_dir(out_dir.path);
+        test::close_test_base();
+      }
     }
   }
 }
