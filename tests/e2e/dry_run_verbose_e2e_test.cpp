@@ -1,5 +1,6 @@
 // --dry-run reads and selects what the export would and writes nothing, its counts
-// the real run's; --verbose says what the real run wrote, in the file's own numbers.
+// the real run's, and fails where the real run fails; --verbose says what the real
+// run wrote, in the file's own numbers, also before an error.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@ namespace cvx {
 namespace {
 
 using test::cvx_binary;
+using test::make_base;
 using test::read_file;
 using test::run_binary;
 using test::RunResult;
@@ -161,6 +163,152 @@ TEST_F(DryRunAndVerbose, VerboseSaysWhatWasWrittenInTheFilesOwnNumbers) {
             "cvx: warning: the export wrote no message\n");
   RunResult quiet = run({"EXPORT", "--verbose", "--quiet", "-B", "2", "-FROM", "nobody", "-OUT", "out/NONE.TXT"});
   EXPECT_EQ(quiet.err, "cvx: wrote 0 messages from 0 boards to out/NONE.TXT (0 bytes)\n");
+}
+
+// Messages in a file of any format: text headers, mailbox messages, JSON Lines.
+std::size_t messages_in(const std::string& name, const std::string& text) {
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) return headers_in(text);
+  const std::string mark = name.find(".mbox") != std::string::npos ? "\nX-BBS-Message: " : "\n";
+  std::size_t count = 0;
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+  return count;
+}
+
+// A run of one file per board that fails at a later board leaves the files before
+// it: the dry run fails too and names them, and --verbose tells what they hold.
+TEST_F(DryRunAndVerbose, ARunThatFailsAtALaterBoardTellsTheFilesItLeaves) {
+  TempDir damaged;
+  ASSERT_EQ(make_base(damaged.path, R"(
+board 1 "One"
+board 2 "Two"
+message 1 1
+  from "Pat Sample"
+  subject "First"
+  line "The first."
+end
+message 2 2
+  from "Pat Sample"
+  subject "Second"
+  line "The second."
+end
+truncate MSGTXT.BBS 300
+)"),
+            0);
+  std::string damaged_base = damaged / "bbs";
+  struct Case {
+    const char* what;
+    std::string base;
+    std::vector<std::string> options;
+    std::vector<std::string> old_files;  // there before the run; kept unless listed
+    const char* left;                    // the file the run leaves, the same in each
+    const char* error;                   // in the error line
+  } cases[] = {
+      {"a board file's name ambiguous by case",
+       cv,
+       {"-B", "1;3", "-MULTIPLE", "-OUT", "out/all.txt"},
+       {"out/All003.txt", "out/aLL003.txt"},
+       "out/all001.txt",
+       "several names differ from it only in case"},
+      {"the same for mailboxes",
+       cv,
+       {"-B", "1;3", "-MULTIPLE", "-OUT", "out/all.mbox", "--format=mbox"},
+       {"out/All003.mbox", "out/aLL003.mbox"},
+       "out/all001.mbox",
+       "several names differ from it only in case"},
+      {"a damaged record",
+       damaged_base,
+       {"-B", "*", "-MULTIPLE", "-OUT", "out/two.jsonl", "--format=jsonl"},
+       {"out/two002.jsonl"},
+       "out/two001.jsonl",
+       "Unexpected End Of MSGTXT File"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& old : c.old_files) test::write_file(dir / old, "last night's\n");
+    std::vector<test::EnvSetting> env = {{"CV", c.base.c_str()}, {"CVX_DRIVE_C", c.base.c_str()}};
+    std::vector<std::string> args = {"EXPORT", "--dry-run"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string before = tree_listing(dir.path);
+    RunResult dry = run_binary(cvx_binary, args, env, dir.path);
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_NE(dry.err.find(c.error), std::string::npos) << dry.err;
+    EXPECT_EQ(tree_listing(dir.path), before);
+    ASSERT_EQ(dry.out.rfind(std::string(c.left) + ": ", 0), 0u) << dry.out;
+    ASSERT_EQ(test::lines_of(dry.out).size(), 1u) << dry.out;
+
+    args[1] = "--verbose";
+    RunResult real = run_binary(cvx_binary, args, env, dir.path);
+    EXPECT_EQ(real.status, 1);
+    std::string text = read_file(dir / c.left);
+    std::string line = dry.out.substr(0, dry.out.size() - 1);
+    EXPECT_EQ(messages_in(c.left, text), std::stoul(line.substr(line.find(": ") + 2))) << text;
+    std::string bytes = line.substr(line.rfind('(') + 1);
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), ','), bytes.end());
+    EXPECT_EQ(text.size(), std::stoul(bytes));
+    // One board's file: "8 messages from board 1 (3,493 bytes)" in the listing.
+    std::string messages = line.substr(line.find(": ") + 2);
+    messages.erase(messages.find(" from "));
+    std::string wrote = "cvx: wrote " + messages + " from 1 board to " + c.left + line.substr(line.rfind(" ("));
+    EXPECT_NE(real.err.find(wrote + " before the error\n"), std::string::npos) << real.err << "\nnot: " << wrote;
+    for (const std::string& old : c.old_files) EXPECT_EQ(read_file(dir / old), "last night's\n") << old;
+  }
+}
+
+// A dangling link as -OUT whose file cannot be made, and names in a directory the
+// user may not write to: the dry run fails as the real run does, with its line.
+TEST_F(DryRunAndVerbose, ADryRunRefusesWhatTheRealRunCannotMake) {
+  ASSERT_EQ(::symlink("missing/ALL.TXT", (dir / "out/dangling.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../locked/NEW.TXT", (dir / "out/locked.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../locked/NEW.MBOX", (dir / "out/locked.mbox").c_str()), 0);
+  test::make_dir(dir / "locked");
+  test::write_file(dir / "locked/ALL.MBOX", "last night's\n");
+  struct Case {
+    std::vector<std::string> options;
+    const char* error;  // the end of the error line
+    bool needs_a_user;  // the directory is closed to the user, which the superuser is not
+  } cases[] = {
+      {{"-OUT", "out/dangling.txt"}, "out/dangling.txt: No such file or directory\n", false},
+      {{"-OUT", "out/dangling.txt", "--format=mbox"}, "No such file or directory\n", false},
+      {{"-OUT", "out/locked.txt"}, "out/locked.txt: Permission denied\n", true},
+      {{"-OUT", "out/locked.mbox", "--format=mbox"}, "its directory out/../locked: Permission denied\n", true},
+      {{"-OUT", "locked/ALL.MBOX", "--format=jsonl"}, "its directory locked: Permission denied\n", true},
+  };
+  // As nobody when run by the superuser (CI runs as root), when nobody can run cvx.
+  const bool root = ::geteuid() == 0;
+  std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  bool nobody_runs = false;
+  if (root) {
+    for (const std::string& path : {dir.path, cv, dir / "out"}) ::chmod(path.c_str(), 0777);
+    for (const char* name : {"CONFIG.CV", "MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"})
+      ::chmod((cv + "/" + name).c_str(), 0644);
+    ::chmod((dir / "locked/ALL.MBOX").c_str(), 0666);
+    nobody_runs =
+        run_binary(as_nobody[0], {as_nobody[1], as_nobody[2], as_nobody[3], cvx_binary, "--version"}).status == 0;
+  }
+  ::chmod((dir / "locked").c_str(), 0555);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    if (c.needs_a_user && root && !nobody_runs) continue;
+    std::string before = tree_listing(dir.path);
+    for (bool dry_run : {true, false}) {
+      std::vector<std::string> args = c.needs_a_user && root ? as_nobody : std::vector<std::string>{};
+      args.insert(args.end(), {cvx_binary, "EXPORT", "-B", "1"});
+      if (dry_run) args.push_back("--dry-run");
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      std::string program = args.front();
+      args.erase(args.begin());
+      RunResult r = run_binary(
+          program, args, {{"CV", cv.c_str()}, {"CVX_DRIVE_C", cv.c_str()}, {"CVX_TRANSCRIPT", nullptr}}, dir.path);
+      EXPECT_EQ(r.status, 1) << dry_run << r.err;
+      EXPECT_EQ(r.out, "") << dry_run;
+      std::string line = r.err.substr(r.err.rfind("cvx: "));
+      EXPECT_EQ(line.substr(0, 35), "cvx: cannot create the output file ") << r.err;
+      EXPECT_GE(line.size(), std::string(c.error).size());
+      EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::string(c.error).size())), c.error) << r.err;
+      EXPECT_EQ(tree_listing(dir.path), before) << dry_run;
+    }
+  }
+  ::chmod((dir / "locked").c_str(), 0755);
 }
 
 }  // namespace
