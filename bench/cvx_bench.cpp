@@ -66,10 +66,11 @@ double now_seconds() {
 }
 
 // Runs a program with its standard streams on files (so cvx runs headless), in a
-// directory, with CV set when given and CVX_TEXT only when given; waits for it and
-// takes its resource use.
+// directory, with CV set when given and CVX_TEXT only when given (and the archives'
+// fsyncs left out when asked: CVX_UNSAFE_NO_FSYNC, for this measure alone); waits for
+// it and takes its resource use.
 Run run_program(const std::vector<std::string>& argv, const std::string& cwd, const std::string& cv,
-                const std::string& stderr_path, const std::string& text = "") {
+                const std::string& stderr_path, const std::string& text = "", bool no_fsync = false) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -88,6 +89,8 @@ Run run_program(const std::vector<std::string>& argv, const std::string& cwd, co
     if (!cv.empty()) setenv("CV", cv.c_str(), 1);
     if (text.empty()) unsetenv("CVX_TEXT");
     else setenv("CVX_TEXT", text.c_str(), 1);
+    if (no_fsync) setenv("CVX_UNSAFE_NO_FSYNC", "1", 1);
+    else unsetenv("CVX_UNSAFE_NO_FSYNC");
     execv(args[0], args.data());
     _exit(127);
   }
@@ -191,6 +194,7 @@ struct Case {
   std::vector<Run> runs;
   std::string output_dir;  // emptied before every run
   std::string text = "";   // CVX_TEXT
+  bool no_fsync = false;   // an archive put in place without its fsyncs
 };
 
 // Every run writes new files: emptying files left by the run before would add the
@@ -208,7 +212,7 @@ void empty_directory(const std::string& dir) {
 
 Run run_case(const Case& c, const std::string& stderr_path) {
   if (!c.output_dir.empty()) empty_directory(c.output_dir);
-  return run_program(c.argv, c.cwd, c.cv, stderr_path, c.text);
+  return run_program(c.argv, c.cwd, c.cv, stderr_path, c.text, c.no_fsync);
 }
 
 void check_run(const Case& c, const Run& run, const std::string& stderr_path) {
@@ -607,6 +611,20 @@ int main(int argc, char** argv) {
              {},
              jsonl_dir};
 
+  // The full export with its rename, without the fsyncs (their cost is told on its
+  // own), against today's export when there is a baseline; and the rename over last
+  // night's mailbox, the file kept from run to run as a cron job finds it.
+  Case mbox_no_sync = mbox, jsonl_no_sync = jsonl, mbox_over = mbox;
+  mbox_no_sync.name = "mbox without fsync";
+  jsonl_no_sync.name = "JSON Lines without fsync";
+  mbox_over.name = "mbox over last night's";
+  mbox_no_sync.no_fsync = jsonl_no_sync.no_fsync = true;
+  mbox_no_sync.cwd = mbox_no_sync.output_dir = work + "/out-mbox-no-sync";
+  jsonl_no_sync.cwd = jsonl_no_sync.output_dir = work + "/out-jsonl-no-sync";
+  mbox_over.cwd = work + "/out-mbox-over";
+  mbox_over.output_dir = "";
+  for (const Case* c : {&mbox_no_sync, &jsonl_no_sync, &mbox_over}) make_directory(c->cwd);
+
   // One board of the largest base: a selection too small to pay for reading the base
   // into memory. Board 1 holds about 1/200 of the messages.
   std::string one_dir = work + "/out-one";
@@ -629,8 +647,8 @@ int main(int argc, char** argv) {
                 {},
                 limit_dir};
 
-  std::vector<Case*> cases = {&floor_case, &pattern, &small_pattern, &single, &utf8,    &mbox,
-                              &jsonl,      &multi,   &one,           &empty,  &at_limit};
+  std::vector<Case*> cases = {&floor_case,   &pattern,       &small_pattern, &single, &utf8, &mbox,  &jsonl,
+                              &mbox_no_sync, &jsonl_no_sync, &mbox_over,     &multi,  &one,  &empty, &at_limit};
   for (Case& c : scale) cases.push_back(&c);
   std::string sample_dir = work + "/out-sample";
   Case sample_case{
@@ -646,8 +664,13 @@ int main(int argc, char** argv) {
                    largest.messages,       {},          base_single_dir};
   Case base_multi{"baseline per board", multi.argv, base_multi_dir, largest.dir, largest.messages, {}, base_multi_dir};
   Case base_one{"baseline one board", one.argv, base_one_dir, largest.dir, one.messages, {}, base_one_dir};
+  Case base_mbox = mbox, base_jsonl = jsonl;
+  base_mbox.name = "baseline mbox";
+  base_jsonl.name = "baseline JSON Lines";
+  base_mbox.cwd = base_mbox.output_dir = work + "/out-baseline-mbox";
+  base_jsonl.cwd = base_jsonl.output_dir = work + "/out-baseline-jsonl";
   if (!baseline.empty()) {
-    for (Case* c : {&base_single, &base_multi, &base_one}) {
+    for (Case* c : {&base_single, &base_multi, &base_one, &base_mbox, &base_jsonl}) {
       make_directory(c->output_dir);
       c->argv[0] = baseline;
       cases.push_back(c);
@@ -691,6 +714,9 @@ int main(int argc, char** argv) {
   print_row(utf8, file_size(utf8_dir + "/ALL.TXT"));
   print_row(mbox, file_size(mbox_dir + "/ALL.MBOX"));
   print_row(jsonl, file_size(jsonl_dir + "/ALL.JSONL"));
+  print_row(mbox_no_sync, file_size(mbox_dir + "/ALL.MBOX"));
+  print_row(jsonl_no_sync, file_size(jsonl_dir + "/ALL.JSONL"));
+  print_row(mbox_over, file_size(mbox_dir + "/ALL.MBOX"));
   print_row(multi, multi_bytes);
   long long one_bytes = file_size(one_dir + "/ONE.TXT");
   print_row(one, one_bytes);
@@ -701,6 +727,8 @@ int main(int argc, char** argv) {
     print_row(base_single, output_bytes);
     print_row(base_multi, multi_bytes);
     print_row(base_one, one_bytes);
+    print_row(base_mbox, file_size(base_mbox.output_dir + "/ALL.MBOX"));
+    print_row(base_jsonl, file_size(base_jsonl.output_dir + "/ALL.JSONL"));
   }
   std::printf("\n");
   if (!baseline.empty()) {
@@ -722,13 +750,32 @@ int main(int argc, char** argv) {
   std::printf("per board / single    %5.2f x\n", median_ratio(multi, single));
   double utf8_ratio = median_ratio(utf8, single);
   std::printf("UTF-8 / single        %5.2f x   (target 1.3 x: %s)\n", utf8_ratio, verdict(utf8_ratio <= 1.3));
-  for (const Case* archive : {&mbox, &jsonl}) {
+  // The formats' own cost against the text's, their fsyncs aside (told below).
+  for (const Case* archive : {&mbox_no_sync, &jsonl_no_sync}) {
     double ratio = median_ratio(*archive, utf8);
     std::printf("%-20s / UTF-8 %5.2f x   (target 1.5 x: %s); peak RSS %.2f MB, UTF-8's %.2f MB (%s)\n",
-                archive->name.c_str() + std::strlen("single file as "), ratio, verdict(ratio <= 1.5),
+                archive == &mbox_no_sync ? "mbox" : "JSON Lines", ratio, verdict(ratio <= 1.5),
                 static_cast<double>(peak_of(*archive)) / 1024.0, static_cast<double>(peak_of(utf8)) / 1024.0,
                 verdict(peak_of(*archive) <= 48 * 1024));
   }
+  // The archives replaced whole: the new file and its rename, fsync aside, against
+  // today's export, and what the fsyncs add on their own.
+  const Case* with_sync[] = {&mbox, &jsonl};
+  const Case* without_sync[] = {&mbox_no_sync, &jsonl_no_sync};
+  const Case* today[] = {&base_mbox, &base_jsonl};
+  for (int i = 0; i < 2; ++i) {
+    double sync_ms = (median(seconds_of(*with_sync[i])) - median(seconds_of(*without_sync[i]))) * 1e3;
+    std::printf("%-10s fsync's share %+6.1f ms (%+.1f %%)", i == 0 ? "mbox" : "JSON Lines", sync_ms,
+                (median_ratio(*with_sync[i], *without_sync[i]) - 1) * 100);
+    if (baseline.empty()) {
+      std::printf("; with its rename against today's: give BASELINE\n");
+      continue;
+    }
+    double ratio = median_ratio(*without_sync[i], *today[i]);
+    std::printf("; with its rename, fsync aside, / today's %5.3f x (target 1.1 x: %s)\n", ratio, verdict(ratio <= 1.1));
+  }
+  std::printf("mbox over last night's / into a new name %5.3f x (the rename over it and its locks)\n",
+              median_ratio(mbox_over, mbox));
   std::printf("reads and writes alone / floor %5.2f x: the export's own system calls, without formatting\n",
               median_ratio(pattern, floor_case));
   std::printf("the same with the small buffers / floor %5.2f x\n\n", median_ratio(small_pattern, floor_case));
