@@ -76,6 +76,14 @@ void keep_owner_and_mode(int fd, const struct stat& old) {
   }
 }
 
+// 0 when the user may make a new file in the directory, else the errno that says why not.
+int new_file_error(const std::string& directory) {
+  struct stat st;
+  if (::stat(directory.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 void close_descriptor(int* fd) {
   if (*fd >= 0) ::close(*fd);
   *fd = -1;
@@ -102,10 +110,7 @@ int archive_check(const std::string& host_path, std::string* reason) {
     return archive_failed;
   }
   std::string directory = directory_of(target);
-  int error = 0;
-  if (::stat(directory.c_str(), &st) != 0) error = errno;
-  else if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
-  else if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+  int error = new_file_error(directory);
   if (error == 0) return archive_done;
   *reason = directory_refusal(directory, error);
   errno = error;

@@ -379,7 +379,7 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesLastNightsArchiveAsItWas) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("cvx: " + night + " was left as it was\n"), std::string::npos) << r.err;
-    EXPECT_EQ(read_file(dir / night), last_night);
+    EXPECT_TRUE(read_file(dir / night) == last_night);
     EXPECT_EQ(list_dir(dir.path).find(".cvx-"), std::string::npos) << list_dir(dir.path);
   }
 
@@ -396,11 +396,11 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesLastNightsArchiveAsItWas) {
     std::string left = read_file(dir / "SIG.jsonl");
     EXPECT_EQ(list_dir(dir.path).find(".cvx-"), std::string::npos) << delay_ms << " ms: " << list_dir(dir.path);
     if (r.out != "143\n") {  // done before the signal came
-      EXPECT_EQ(left, whole) << delay_ms;
+      EXPECT_TRUE(left == whole) << delay_ms;
       last_night = whole;
       continue;
     }
-    EXPECT_EQ(left, last_night) << "changed by a run ended after " << delay_ms << " ms";
+    EXPECT_TRUE(left == last_night) << "changed by a run ended after " << delay_ms << " ms";
     // Said once the new file was begun; a signal before that finds nothing to say.
     std::string said = read_file(dir / "err");
     if (said.empty()) continue;

@@ -117,7 +117,7 @@ TEST_F(ArchiveReplace, SigkillLeavesLastNightsArchiveOrTheWholeNewOne) {
     std::string left = leftovers();
     if (!left.empty()) {
       EXPECT_EQ(left.rfind(".K.mbox.cvx-", 0), 0u) << left;
-      EXPECT_EQ(read_file(dir / left.substr(0, left.size() - 1)), whole) << left;
+      EXPECT_TRUE(read_file(dir / left.substr(0, left.size() - 1)) == whole) << "a part under " << left;
     }
     last_night = now;
   }

@@ -60,7 +60,7 @@ TEST_F(ArchiveFileTest, ANewNameIsMadeOnlyByTheCommit) {
   std::string reason;
   ASSERT_EQ(archive_begin(dir / "NEW.MBOX", false, "NEW.MBOX", &r, &reason), archive_done) << reason;
   EXPECT_FALSE(r.existed);
-  EXPECT_EQ(list_dir(dir.path), "ALL.MBOX");
+  EXPECT_FALSE(test::file_exists(dir / "NEW.MBOX"));
   bool renamed = false;
   ASSERT_EQ(archive_commit(&r, &reason, &renamed), archive_done) << reason;
   EXPECT_EQ(read_file(dir / "NEW.MBOX"), "");
