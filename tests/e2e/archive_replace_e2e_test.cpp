@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 
@@ -114,10 +115,16 @@ TEST_F(ArchiveReplace, SigkillLeavesLastNightsArchiveOrTheWholeNewOne) {
     std::string now = read_file(dir / "K.mbox");
     EXPECT_TRUE(now == last_night || now == whole) << "a part after " << delay_ms << " ms: " << now.size();
     if (r.out == "137\n") ++killed;
-    std::string left = leftovers();
-    if (!left.empty()) {
-      EXPECT_EQ(left.rfind(".K.mbox.cvx-", 0), 0u) << left;
-      EXPECT_TRUE(read_file(dir / left.substr(0, left.size() - 1)) == whole) << "a part under " << left;
+    // Killed while the locks were being taken around the rename: the dot-lock, or the
+    // name it was being made under, may stay too; a dot-lock then stands until it is
+    // five minutes old, so the test takes it away as that rule would.
+    for (const std::string& name : test::lines_of(leftovers())) {
+      if (name == "K.mbox.lock" || name.rfind(".K.mbox.lock.cvx-", 0) == 0) {
+        ::unlink((dir / name).c_str());
+        continue;
+      }
+      EXPECT_EQ(name.rfind(".K.mbox.cvx-", 0), 0u) << name;
+      EXPECT_TRUE(read_file(dir / name) == whole) << "a part under " << name;
     }
     last_night = now;
   }
@@ -227,6 +234,23 @@ TEST_F(ArchiveReplace, TheNewFileKeepsTheModeAndOwnersAndLinksStay) {
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
   EXPECT_EQ(shell("ls -A archive").out, "new.jsonl\nreal.jsonl\n");
+}
+
+// A FIFO and standard output are written directly, nothing made beside them: what the
+// reader gets is the export a regular file gets.
+TEST_F(ArchiveReplace, AFifoAndStandardOutputAreWrittenDirectly) {
+  ASSERT_EQ(export_to("FILE.mbox", {"-B", "*", "--format=mbox"}).status, 0);
+  ASSERT_EQ(shell("mkfifo F.mbox").status, 0);
+  RunResult r = shell("cat F.mbox > got & " + cvx_line(cv, "-B '*' -OUT F.mbox --format=mbox") + "; wait");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "got"), read_file(dir / "FILE.mbox"));
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "F.mbox").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  r = shell(cvx_line(cv, "-B '*' -OUT /proc/self/fd/1 --format=mbox") + " | cat > piped");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "piped"), read_file(dir / "FILE.mbox"));
+  EXPECT_EQ(leftovers(), "");
 }
 
 }  // namespace
