@@ -50,9 +50,10 @@ std::string archive_left_line(const std::string& shown_name, bool existed);
 
 // Begins the replacement of the file at host_path (or the making of one where there
 // is none): the new file is open in r->fd. Should a signal end the run before
-// archive_commit, archive_left_line of `shown_name` goes to standard error. `lock`: archive_commit takes the mailbox
-// locks when a file is there to replace. Removes the leftovers of dead runs beside the name. On archive_failed, *reason
-// names the directory that could not take the new file.
+// archive_commit, archive_left_line of `shown_name` goes to standard error. `lock`:
+// archive_commit takes the mailbox locks when a file is there to replace. Removes
+// the leftovers of dead runs beside the name. On archive_failed, *reason names the
+// directory that could not take the new file.
 int archive_begin(const std::string& host_path, bool lock, const std::string& shown_name, ArchiveReplacement* r,
                   std::string* reason);
 // For a dry run: what archive_begin would fail with (or archive_not_regular), making
@@ -60,8 +61,8 @@ int archive_begin(const std::string& host_path, bool lock, const std::string& sh
 int archive_check(const std::string& host_path, std::string* reason);
 // Puts the finished new file in place: fsync, its hidden name, the locks
 // (archive_locked after the wait, *reason naming the lock), rename over the name,
-// fsync of the directory. Closes r->fd either way; on failure the old file is as it was,
-// except when *renamed is set: the directory's fsync failed after the rename.
+// fsync of the directory. Closes r->fd either way; on failure the old file is as it
+// was, except when *renamed is set: the directory's fsync failed after the rename.
 int archive_commit(ArchiveReplacement* r, std::string* reason, bool* renamed);
 // Gives the new file up: the old one stays as it was.
 void archive_abandon(ArchiveReplacement* r);

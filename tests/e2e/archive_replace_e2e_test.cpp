@@ -200,7 +200,9 @@ TEST_F(ArchiveReplace, TheNewFileKeepsTheModeAndOwnersAndLinksStay) {
   test::write_file(dir / "ALL.MBOX", "last night's\n");
   ASSERT_EQ(::chmod((dir / "ALL.MBOX").c_str(), 0640), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown((dir / "ALL.MBOX").c_str(), 12345, 23456), 0);
+  if (root) {
+    ASSERT_EQ(::chown((dir / "ALL.MBOX").c_str(), 12345, 23456), 0);
+  }
   ASSERT_EQ(::link((dir / "ALL.MBOX").c_str(), (dir / "KEPT.MBOX").c_str()), 0);
   struct stat old_st;
   ASSERT_EQ(::stat((dir / "ALL.MBOX").c_str(), &old_st), 0);
