@@ -10,8 +10,10 @@
 namespace cvx {
 namespace {
 
-// The board's live entries in index order and their headers; -1 after the error box.
-int summarise_messages(BoardSummary* summary) {
+// The board's live entries in index order, their headers and where their text lies
+// (MSGTXT.BBS's size is enough to know a range past its end, as the export's reads
+// would find it); -1 after the error box. `text_bytes` -1: the size is not known.
+int summarise_messages(BoardSummary* summary, int64_t text_bytes) {
   rewind_index();
   MsgIdxEntry entry;
   MsgHeader header;
@@ -25,6 +27,10 @@ int summarise_messages(BoardSummary* summary) {
     }
     if (read_header(entry.number, &header) != 0) {
       show_read_error(msghdr_end_text, message_base().header_file);
+      return -1;
+    }
+    if (text_bytes >= 0 && !text_blocks_fit(header, text_bytes)) {
+      show_read_error(msgtxt_end_text, message_base().text_file);
       return -1;
     }
     if (position == 0 || header.number < summary->lowest) summary->lowest = header.number;
@@ -47,7 +53,8 @@ int read_board_summaries(std::vector<BoardSummary>* summaries) {
   set_index_buffer();
   unsigned long messages = 0;
   for (uint16_t count : info.active_counts) messages += count;
-  hold_records(messages, 0, 0);
+  hold_header_records(messages, 0, 0);
+  int64_t text_bytes = message_base().text_file ? in_size(message_base().text_file) : -1;
 
   for (int n = 1; n <= board_count; ++n) {
     BoardSummary summary;
@@ -55,7 +62,7 @@ int read_board_summaries(std::vector<BoardSummary>* summaries) {
     summary.messages = info.active_counts[n - 1];
     read_board_record(n, &summary.record);
     if (summary.messages == 0 && field_length(summary.record.name) == 0) continue;
-    if (summary.messages != 0 && summarise_messages(&summary) != 0) return -1;
+    if (summary.messages != 0 && summarise_messages(&summary, text_bytes) != 0) return -1;
     summaries->push_back(summary);
   }
   return 0;

@@ -1,6 +1,6 @@
 // What each board of the base holds, read the way an export of every board reads it:
 // MSGINFO.BBS for the live counts, the board's first live index entries in index
-// order, and their headers.
+// order, their headers, and whether the text file holds their text.
 #pragma once
 #include <cstdint>
 #include <vector>

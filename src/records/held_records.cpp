@@ -27,16 +27,19 @@ void hold_if_it_pays(InFile* file, int64_t offset, std::size_t bytes, unsigned l
 
 }  // namespace
 
-void hold_records(unsigned long expected_messages, int16_t first_number, int16_t last_number) {
-  const MessageBaseFiles& files = message_base();
+void hold_header_records(unsigned long expected_messages, int16_t first_number, int16_t last_number) {
   // Only the numbers the range lets through are ever read.
   int lowest = first_number > 0 ? first_number : 1;
   int highest = last_number > 0 ? last_number : last_number < 0 ? 0 : highest_message_number;
   if (highest >= lowest) {
-    hold_if_it_pays(files.header_file, static_cast<int64_t>(lowest - 1) * msg_header_bytes,
+    hold_if_it_pays(message_base().header_file, static_cast<int64_t>(lowest - 1) * msg_header_bytes,
                     static_cast<std::size_t>(highest - lowest + 1) * msg_header_bytes, expected_messages);
   }
-  hold_if_it_pays(files.text_file, 0, reachable_text_bytes, expected_messages);
+}
+
+void hold_records(unsigned long expected_messages, int16_t first_number, int16_t last_number) {
+  hold_header_records(expected_messages, first_number, last_number);
+  hold_if_it_pays(message_base().text_file, 0, reachable_text_bytes, expected_messages);
 }
 
 const uint8_t* held_header(int32_t number) {

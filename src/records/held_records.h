@@ -11,6 +11,8 @@ namespace cvx {
 // a few large reads, if that costs less than the positioned reads it saves. Without
 // memory for it nothing is held and the reads stay as they were.
 void hold_records(unsigned long expected_messages, int16_t first_number, int16_t last_number);
+// The same for the header file alone, for a reader of headers that reads no text.
+void hold_header_records(unsigned long expected_messages, int16_t first_number, int16_t last_number);
 // The header record of this number when it is held, else nullptr.
 const uint8_t* held_header(int32_t number);
 // The message's text blocks when they are all held, else nullptr.

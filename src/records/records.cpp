@@ -106,6 +106,12 @@ int read_header(int16_t number, MsgHeader* header) {
 
 int64_t text_block_position(uint16_t block) { return int64_t{block} * msg_text_block_bytes; }
 
+bool text_blocks_fit(const MsgHeader& header, int64_t text_file_bytes) {
+  if (header.block_count == 0) return true;  // nothing is read
+  return text_block_position(header.first_block) + int64_t{header.block_count} * msg_text_block_bytes <=
+         text_file_bytes;
+}
+
 void seek_text(uint16_t first_block) {
   if (message_base().text_file) in_seek(message_base().text_file, text_block_position(first_block));
 }

@@ -78,6 +78,9 @@ int board_record_count();
 int read_header(int16_t number, MsgHeader* header);
 // Where block n of MSGTXT.BBS lies.
 int64_t text_block_position(uint16_t block);
+// Whether a MSGTXT.BBS of this many bytes holds every block of the message's text
+// whole, as its reads need: a range past the end is found without reading it.
+bool text_blocks_fit(const MsgHeader& header, int64_t text_file_bytes);
 void seek_text(uint16_t first_block);
 // After seek_text: this many blocks will be read, so no more than that is fetched.
 void expect_text_blocks(uint16_t count);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,9 @@ TEST_F(ListEndToEnd, ErrorsAreToldAsAnExportTellsThem) {
       {"an index that ends early", std::string(mixed_base) + "active 6 2\n"},
       {"a header past its file", std::string(mixed_base) + "truncate MSGHDR.BBS 200\n"},
       {"a short MSGINFO", std::string(mixed_base) + "truncate MSGINFO.BBS 100\n"},
+      {"a text file cut inside a message", std::string(mixed_base) + "truncate MSGTXT.BBS 700\n"},
+      {"a text block range past the end",
+       std::string(mixed_base) + "message 4 2\n  first_block 900\n  block_count 2\nend\n"},
   };
   for (const Case& c : cases) {
     TempDir case_dir;
@@ -201,6 +206,66 @@ TEST_F(ListEndToEnd, ErrorsAreToldAsAnExportTellsThem) {
     EXPECT_NE(listed.err, "") << c.name;
     EXPECT_EQ(listed.out, "") << c.name;
   }
+}
+
+// The lines that start with "cvx:" and are not warnings: what failed, if anything.
+std::string error_lines(const std::string& err) {
+  std::string lines;
+  for (const std::string& line : test::lines_of(err)) {
+    if (line.rfind("cvx: ", 0) == 0 && line.rfind("cvx: warning: ", 0) != 0) lines += line + "\n";
+  }
+  return lines;
+}
+
+// Bases damaged at random, each a file cut or a header's text blocks moved: the
+// listing fails where the export of every board fails, with the same line, and
+// succeeds where it succeeds.
+TEST_F(ListEndToEnd, RandomlyDamagedBasesFailTheListingAsTheyFailTheExport) {
+  const char* files[] = {"MSGTXT.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGINFO.BBS", "MESSAGES.CV"};
+  std::mt19937 random(20270103);
+  int failed = 0;
+  for (int round = 0; round < 50; ++round) {
+    TempDir case_dir;
+    std::string base = case_dir / "bbs";
+    std::string seed = std::to_string(round + 1);
+    ASSERT_EQ(test::run_mkbase(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "30", "--boards", "4", "--seed",
+                                                          seed, "--text-bytes", "500", base}),
+              0);
+    std::string damage;
+    if (random() % 3 == 0) {
+      // A header's first block or block count overwritten, the files kept whole.
+      std::string headers = read_file(base + "/MSGHDR.BBS");
+      std::size_t record = random() % (headers.size() / 187);
+      std::size_t at = record * 187 + 8 + random() % 4;
+      headers[at] = static_cast<char>(random() % 256);
+      test::write_file(base + "/MSGHDR.BBS", headers);
+      damage = "header " + std::to_string(record + 1) + " byte " + std::to_string(at % 187);
+    } else {
+      const char* file = files[random() % (sizeof files / sizeof files[0])];
+      std::string path = base + "/" + file;
+      auto size = std::filesystem::file_size(path);
+      auto cut = static_cast<std::uintmax_t>(random() % (size + 1));
+      std::filesystem::resize_file(path, cut);
+      damage = std::string(file) + " cut to " + std::to_string(cut);
+    }
+    std::vector<test::EnvSetting> env = {{"CV", base.c_str()}, {"CVX_TRANSCRIPT", nullptr}};
+    RunResult listed = run_binary(cvx_binary, {"--list"}, env, case_dir.path);
+    RunResult json = run_binary(cvx_binary, {"--list", "--format=jsonl"}, env, case_dir.path);
+    RunResult exported = run_binary(cvx_binary, {"EXPORT", "-B", "*", "-OUT", "ALL.TXT"}, env, case_dir.path);
+    std::string where = "seed " + seed + ", " + damage;
+    EXPECT_EQ(listed.status, exported.status) << where << "\n" << exported.err;
+    EXPECT_EQ(error_lines(listed.err), error_lines(exported.err)) << where;
+    EXPECT_EQ(json.status, exported.status) << where;
+    EXPECT_EQ(error_lines(json.err), error_lines(exported.err)) << where;
+    if (exported.status != 0) {
+      ++failed;
+      EXPECT_NE(error_lines(exported.err), "") << where;
+      EXPECT_EQ(listed.out, "") << where;
+    }
+  }
+  // Damage of every kind, and some that the export gets through.
+  EXPECT_GT(failed, 10);
+  EXPECT_LT(failed, 50);
 }
 
 // The table is written in the locale's charset, as every line for the operator is;

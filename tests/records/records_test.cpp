@@ -12,6 +12,7 @@
 #include "records/board_entries.h"
 #include "records/held_records.h"
 #include "records/record_encoders.h"
+#include "shell/message_base.h"
 #include "support/temp_files.h"
 #include "support/test_base.h"
 
@@ -230,6 +231,38 @@ TEST_F(RecordsTest, TextBlocksFollowTheirFirstBlock) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block.text), block.length), "zero");
   seek_text(65535);  // 16,776,960: far past the end
   EXPECT_EQ(read_text_block(&block), -1);
+}
+
+// The size alone tells what reading the blocks finds: a range that passes the end, or
+// ends inside a block cut short, cannot be read whole.
+TEST_F(RecordsTest, TheTextFilesSizeTellsWhetherAMessagesBlocksCanBeRead) {
+  test::TestMessage m;
+  m.blocks = {"zero", "one", "two"};
+  base.add_message(m);
+  base.text_bytes += std::string(200, 'z');  // block 3 cut short
+  base.open(dir);
+  int64_t size = in_size(message_base().text_file);
+  ASSERT_EQ(size, 3 * 256 + 200);
+  struct Case {
+    uint16_t first, count;
+    bool fits;
+  } cases[] = {{0, 0, true}, {0, 3, true},  {2, 1, true},      {0, 4, false},     {3, 1, false},
+               {4, 0, true}, {9, 1, false}, {65535, 1, false}, {1, 65535, false}, {65535, 0, true}};
+  for (const Case& c : cases) {
+    MsgHeader header{};
+    header.first_block = c.first;
+    header.block_count = c.count;
+    EXPECT_EQ(text_blocks_fit(header, size), c.fits) << c.first << " " << c.count;
+    MessageText text;
+    start_message_text(header, &text);
+    bool read_whole = true;
+    while (read_whole && more_message_text(text)) {
+      const uint8_t* bytes;
+      int length;
+      read_whole = next_message_text(&text, &bytes, &length) == 0;
+    }
+    EXPECT_EQ(read_whole, c.fits) << c.first << " " << c.count;
+  }
 }
 
 TEST_F(RecordsTest, HeldRecordsStayAsTheyWereReadAndTheRestComesFromTheFile) {
