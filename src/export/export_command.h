@@ -1,6 +1,7 @@
 // The EXPORT command: its options into the export criteria, then the export inside
 // the progress window and the success box.
 #pragma once
+#include <vector>
 
 namespace cvx {
 
@@ -11,7 +12,8 @@ enum class ExportOutcome {
   unusable_command,  // the help, or the box saying no output name was given
 };
 
-// The arguments after the command word. Everything it has to say goes in a box.
-ExportOutcome run_export_command(int argc, const char* const* argv);
+// The arguments after the command word. Everything it has to say goes in a box, or
+// in a warning; `named` holds arguments that a warning before it has named already.
+ExportOutcome run_export_command(int argc, const char* const* argv, const std::vector<const char*>& named = {});
 
 }  // namespace cvx

@@ -59,16 +59,21 @@ int number_base(const char* p) {
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria) {
+PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria, ArgumentRole* role) {
   const char* letters = argument + 1;
+  ArgumentRole ignored;
+  if (!role) role = &ignored;
   for (const OptionEntry& option : option_table) {
     if (!starts_with_letters(letters, option.letters)) continue;
     if (option.flag) {
       criteria->*option.flag = true;
+      *role = ArgumentRole::flag_option;
       return pending;
     }
+    *role = ArgumentRole::value_option;
     return option.pending;
   }
+  *role = ArgumentRole::no_option;
   return pending;
 }
 
@@ -158,12 +163,15 @@ int16_t read_decimal16(const char* text) {
 }
 
 int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed,
-                           std::vector<OptionValue>* values) {
+                           std::vector<ParsedArgument>* parsed) {
   PendingOption pending = PendingOption::none;
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument[0] == '-') {
-      pending = apply_option(argument, pending, criteria);
+      ArgumentRole role;
+      pending = apply_option(argument, pending, criteria, &role);
+      if (parsed)
+        parsed->push_back({argument, role, role == ArgumentRole::value_option ? pending : PendingOption::none});
       continue;
     }
     if (pending == PendingOption::none) {
@@ -171,7 +179,7 @@ int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* cr
       return -1;
     }
     apply_value(argument, pending, criteria);
-    if (values) values->push_back({pending, argument});
+    if (parsed) parsed->push_back({argument, ArgumentRole::value, pending});
     pending = PendingOption::none;
   }
   return 0;

@@ -9,20 +9,29 @@
 
 namespace cvx {
 
-// A value of the command line and the option it went to.
-struct OptionValue {
-  PendingOption option;
-  const char* value;
+// What the parse made of one argument of the command line.
+enum class ArgumentRole {
+  value,         // taken by the option that waited for it
+  value_option,  // an option that waits for a value
+  flag_option,   // -KLUDGE, -MULTIPLE, -THREADS
+  no_option,     // begins with "-" and matches no option: ignored
+};
+struct ParsedArgument {
+  const char* text;
+  ArgumentRole role;
+  PendingOption option;  // a value's option, or the one a value option waits for
 };
 
 // Takes every argument in order into the criteria. 0, or -1 at a value that no option
 // waits for (the rest is then not looked at), whose index *unclaimed gets. An option
-// left waiting is dropped. *values, when given, gets each value taken, in order.
+// left waiting is dropped. *parsed, when given, gets each argument taken, in order.
 int parse_export_arguments(int argc, const char* const* argv, ExportCriteria* criteria, int* unclaimed = nullptr,
-                           std::vector<OptionValue>* values = nullptr);
+                           std::vector<ParsedArgument>* parsed = nullptr);
 
-// An argument beginning with "-": its effect on the criteria and the next state.
-PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria);
+// An argument beginning with "-": its effect on the criteria and the next state;
+// *role, when given, gets what it was.
+PendingOption apply_option(const char* argument, PendingOption pending, ExportCriteria* criteria,
+                           ArgumentRole* role = nullptr);
 // A value for the waiting option; `pending` must not be none.
 void apply_value(const char* value, PendingOption pending, ExportCriteria* criteria);
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "export/argument_warnings.h"
+#include "export/criteria.h"
 #include "export/export_result.h"
 #include "export/run_settings.h"
 #include "export/warnings.h"
@@ -86,7 +88,8 @@ int report_export(bool per_board) {
     std::string line = verbose_line(result, per_board);
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
   }
-  if (result.messages == 0) {
+  // Where the criteria could let nothing through, a warning before the run said so.
+  if (result.messages == 0 && !criteria_select_nothing(export_criteria())) {
     warn(settings.dry_run ? "the export would write no message" : "the export wrote no message");
   }
   return status;

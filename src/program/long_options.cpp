@@ -6,6 +6,7 @@
 #include "platform/ascii.h"
 #include "platform/host_text.h"
 #include "platform/operator_text.h"
+#include "platform/out_file.h"
 #include "program/program.h"
 
 namespace cvx {
@@ -21,22 +22,21 @@ std::string take_format(const char* value, RunSettings* settings) {
   return "--format must be text, mbox or jsonl";
 }
 
+// The names CVX_TEXT takes, one rule for both; only the empty value, which leaves
+// CVX_TEXT at its default, names no charset here.
 std::string take_charset(const char* value, RunSettings* settings) {
-  if (std::strcmp(value, "cp437") == 0) {
-    settings->charset = OutputText::cp437;
-  } else if (std::strcmp(value, "utf8") == 0) {
-    settings->charset = OutputText::utf8;
-  } else {
-    return "--charset must be cp437 or utf8";
-  }
+  OutputText charset;
+  if (*value == '\0' || output_text_named(value, &charset) != 0) return "--charset must be cp437 or utf8";
+  settings->charset = charset;
   return "";
 }
 
-// Labels of 1 to 63 letters, digits and inner hyphens, joined by single dots; at
-// most 253 characters in all, as DNS allows.
+// The longest domain name DNS allows.
+constexpr std::size_t domain_name_most = 253;
+
+// Labels of 1 to 63 letters, digits and inner hyphens, joined by single dots.
 bool is_domain_name(const char* name) {
-  std::size_t length = std::strlen(name);
-  if (length == 0 || length > 253) return false;
+  if (*name == '\0') return false;
   const char* label = name;
   while (true) {
     const char* end = label;
@@ -52,6 +52,11 @@ bool is_domain_name(const char* name) {
 }
 
 std::string take_domain(const char* value, RunSettings* settings) {
+  std::size_t length = std::strlen(value);
+  if (length > domain_name_most) {
+    return "--domain has " + std::to_string(length) + " characters; a domain name has at most " +
+           std::to_string(domain_name_most);
+  }
   if (!is_domain_name(value)) {
     return "--domain must be labels of 1 to 63 letters, digits and inner hyphens, joined by single dots";
   }
@@ -153,6 +158,7 @@ int take_long_options(int argc, const char* const* argv, RunSettings* settings, 
     }
     *complaint = option->take(value, settings);
     if (!complaint->empty()) return -1;
+    settings->options_given = true;
     if (option->place == OptionPlace::export_only) export_option = option;
     if (option->place == OptionPlace::export_or_list) export_or_list_option = option;
   }
@@ -176,7 +182,7 @@ int take_long_options(int argc, const char* const* argv, RunSettings* settings, 
   return complaint->empty() ? 0 : -1;
 }
 
-std::vector<std::string> one_dash_warnings(int argc, const char* const* argv) {
+std::vector<std::string> one_dash_warnings(int argc, const char* const* argv, std::vector<const char*>* named) {
   std::vector<std::string> warnings;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -187,6 +193,7 @@ std::vector<std::string> one_dash_warnings(int argc, const char* const* argv) {
     if (!option) continue;
     std::string shown = visible_dos_text(argument);
     warnings.push_back(shown + ": long options take two dashes: -" + shown);
+    if (named) named->push_back(argument);
   }
   return warnings;
 }

@@ -42,8 +42,10 @@ int take_long_options(int argc, const char* const* argv, RunSettings* settings, 
                       std::string* complaint);
 
 // The DOS arguments (argv[0] the program's name) that spell a long option with one
-// dash, such as -dry-run or -format=mbox: a warning's text for each.
-std::vector<std::string> one_dash_warnings(int argc, const char* const* argv);
+// dash, such as -dry-run or -format=mbox: a warning's text for each; *named, when
+// given, gets each argument named.
+std::vector<std::string> one_dash_warnings(int argc, const char* const* argv,
+                                           std::vector<const char*>* named = nullptr);
 
 // The two lines that refuse a command line, on standard error in the locale's
 // charset: "cvx: " and the complaint, then where to read more.

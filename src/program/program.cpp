@@ -44,10 +44,11 @@ int dispatch(int argc, const char* const* argv) {
     show_help_box(general_help_count, general_help_lines);
     return exit_ok;
   }
-  for (const std::string& warning : one_dash_warnings(argc, argv)) warn(warning);
+  std::vector<const char*> named;
+  for (const std::string& warning : one_dash_warnings(argc, argv, &named)) warn(warning);
   if (load_configuration() != 0) return exit_error_shown;
   if (is_export_word(argv[1])) {
-    ExportOutcome outcome = run_export_command(argc - 2, argv + 2);
+    ExportOutcome outcome = run_export_command(argc - 2, argv + 2, named);
     int status = export_status(outcome);
     if (status == exit_ok) return report_export(export_criteria().multiple_files);
     // What a run that failed part-way leaves is told as well.

@@ -1,5 +1,6 @@
 #include "shell/message_base.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -52,8 +53,12 @@ bool read_configuration(std::string* system_directory, std::string* message_base
   if (!config) {
     pc_free(record);
     std::string line = file_failure_line("cannot open", last_open_failure());
-    // Looked for in the current directory only because nothing said where.
-    if (!have_cv) line += " (set CV to the directory that holds CONFIG.CV)";
+    // Looked for in the current directory only because nothing said where, and not
+    // there; one that is there but cannot be opened is no matter of where to look.
+    if (cv.empty() && last_open_failure().error == ENOENT) {
+      line += have_cv ? " (CV is empty: set it to the directory that holds CONFIG.CV)"
+                      : " (set CV to the directory that holds CONFIG.CV)";
+    }
     show_file_error_box(path, line);
     return false;
   }

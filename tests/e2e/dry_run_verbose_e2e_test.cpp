@@ -134,6 +134,33 @@ TEST_F(DryRunAndVerbose, ADryRunMeetsTheDamageTheRealRunMeets) {
   EXPECT_EQ(tree_listing(base), before);
 }
 
+// An output name the real run cannot create, a directory or a name in a directory
+// that is not there, fails the dry run with the same status and lines, and nothing
+// is made.
+TEST_F(DryRunAndVerbose, ADryRunFailsWhereTheRealRunCannotCreateItsFile) {
+  const std::vector<std::string> cases[] = {
+      {"-B", "1", "-OUT", "out"},
+      {"-B", "1", "-OUT", "missing/ALL.TXT"},
+      {"-B", "1;3", "-MULTIPLE", "-OUT", "missing/ALL.TXT"},
+  };
+  for (const std::vector<std::string>& options : cases) {
+    std::string where = options.back() + (options.size() > 4 ? " per board" : "");
+    std::vector<std::string> args = {"EXPORT"};
+    args.insert(args.end(), options.begin(), options.end());
+    RunResult real = run(args);
+    EXPECT_EQ(real.status, 1) << where;
+    EXPECT_NE(real.err.find("Unable To Create Output File"), std::string::npos) << where << real.err;
+    std::string before = tree_listing(dir.path);
+    args.insert(args.begin() + 1, "--dry-run");
+    RunResult dry = run(args);
+    EXPECT_EQ(dry.status, real.status) << where;
+    EXPECT_EQ(dry.err, real.err) << where;
+    EXPECT_EQ(dry.out, "") << where;
+    EXPECT_EQ(tree_listing(dir.path), before) << where;
+  }
+  EXPECT_FALSE(test::file_exists(dir / "missing"));
+}
+
 TEST_F(DryRunAndVerbose, VerboseSaysWhatWasWrittenInTheFilesOwnNumbers) {
   RunResult single = run({"EXPORT", "--verbose", "-B", "*", "-OUT", "out/ALL.TXT"});
   EXPECT_EQ(single.status, 0);

@@ -204,9 +204,7 @@ TEST_F(ExportEndToEnd, CriteriaPickMessagesAndPositionsStillCount) {
       {{"-B", "0x1", "-SUBJECT", "caf"}, {"basic/msg5.txt"}},
       {{"-B", "1", "-SUBJECT", "Hello, world"}, {}, {"the export wrote no message"}},  // longer than the subject
       {{"-B", "1,2", "-FIRST", "2", "-LAST", "5"}, {"basic/msg3.txt", "basic/msg5.txt", "basic/msg2.txt"}},
-      {{"-B", "2", "-FIRST", "100", "-LAST", "50"},
-       {},
-       {"-FIRST 100 is above -LAST 50: nothing can match", "the export wrote no message"}},
+      {{"-B", "2", "-FIRST", "100", "-LAST", "50"}, {}, {"-FIRST 100 is above -LAST 50: nothing can match"}},
       {{"-B", "3;300"},
        {},
        {"-B 300: there is no board 300 (boards are 1 to 200): ignored", "the export wrote no message"}},

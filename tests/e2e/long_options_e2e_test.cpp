@@ -50,6 +50,11 @@ TEST_F(LongOptionsEndToEnd, AnUnknownOptionOrABadValueEndsTheRunBeforeAnythingIs
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--format="}, "--format must be text, mbox or jsonl"},
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--format"}, "option '--format' requires an argument"},
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset=latin1"}, "--charset must be cp437 or utf8"},
+      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset="}, "--charset must be cp437 or utf8"},
+      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT",
+        "--domain=" + std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+            std::string(62, 'd')},
+       "--domain has 254 characters; a domain name has at most 253"},
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset=cp437", "--format=jsonl"},
        "--charset=cp437 cannot be used with --format=jsonl, which is always UTF-8"},
       {{"--no-notices=yes", "EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, "option '--no-notices' doesn't allow an argument"},
@@ -99,6 +104,7 @@ TEST_F(LongOptionsEndToEnd, TakenOutWhereverTheyStandTheLastOneWinning) {
     std::vector<std::string> args;
     const char* cvx_text;
     const std::string* written;
+    std::string warnings = "";
   } cases[] = {
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset=utf8"}, nullptr, &utf8},
       {{"--charset", "utf8", "EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, nullptr, &utf8},
@@ -107,13 +113,26 @@ TEST_F(LongOptionsEndToEnd, TakenOutWhereverTheyStandTheLastOneWinning) {
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset=cp437", "--charset=utf8"}, "cp437", &utf8},
       {{"EXPORT", "--format", "text", "-B", "1", "-OUT", "OUT.TXT", "--domain", "bbs.example"}, nullptr, &cp437},
       {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--domain=x-1.y2." + std::string(63, 'z')}, nullptr, &cp437},
+      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT",
+        "--domain=" + std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+            std::string(61, 'd')},
+       nullptr,
+       &cp437},
+      // The charset's names as CVX_TEXT takes them: utf-8 too, in any case.
+      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset=UTF-8"}, nullptr, &utf8},
+      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT", "--charset=Cp437"}, "UTF-8", &cp437},
+      {{"EXPORT", "-B", "1", "-OUT", "OUT.TXT"}, "Utf8", &utf8},
       // One dash keeps the DOS meaning: -FO and -F are unmatched options, ignored.
-      {{"EXPORT", "-FOrmat=mbox", "-B", "1", "-F", "-OUT", "OUT.TXT"}, nullptr, &cp437},
+      {{"EXPORT", "-FOrmat=mbox", "-B", "1", "-F", "-OUT", "OUT.TXT"},
+       nullptr,
+       &cp437,
+       "cvx: warning: -FOrmat=mbox: not an option of EXPORT: ignored\n"
+       "cvx: warning: -F: not an option of EXPORT: ignored\n"},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args, c.cvx_text);
     EXPECT_EQ(r.status, 0) << c.args.back() << r.err;
-    EXPECT_EQ(r.err, test::notices() + test::success_box) << c.args.back();
+    EXPECT_EQ(r.err, test::notices() + c.warnings + test::success_box) << c.args.back();
     EXPECT_EQ(read_file(dir / "OUT.TXT"), *c.written) << c.args.back();
   }
   // A bad CVX_TEXT is refused even where the option would decide.

@@ -177,6 +177,30 @@ TEST_F(OptionsTest, AValueWithNoOptionWaitingStopsTheReading) {
   }
 }
 
+// What the warnings read: each argument with what the parse made of it.
+TEST_F(OptionsTest, EachArgumentIsToldWithWhatItWasTakenFor) {
+  std::vector<const char*> args = {"-B", "-X", "-k", "1;2", "-LAST", "-5", "-fi", "7", "-", "-OUTPUT", "a.txt"};
+  std::vector<ParsedArgument> parsed;
+  ASSERT_EQ(parse_export_arguments(static_cast<int>(args.size()), args.data(), &criteria, nullptr, &parsed), 0);
+  using R = ArgumentRole;
+  using P = PendingOption;
+  struct Expected {
+    ArgumentRole role;
+    PendingOption option;
+  } expected[] = {{R::value_option, P::boards}, {R::no_option, P::none},    {R::flag_option, P::none},
+                  {R::value, P::boards},        {R::value_option, P::last}, {R::no_option, P::none},
+                  {R::value_option, P::first},  {R::value, P::first},       {R::no_option, P::none},
+                  {R::value_option, P::out},    {R::value, P::out}};
+  ASSERT_EQ(parsed.size(), args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    EXPECT_EQ(parsed[i].text, args[i]);
+    EXPECT_EQ(parsed[i].role, expected[i].role) << args[i];
+    EXPECT_EQ(parsed[i].option, expected[i].option) << args[i];
+  }
+  EXPECT_EQ(criteria.first_number, 7);
+  EXPECT_EQ(criteria.last_number, 0);
+}
+
 TEST_F(OptionsTest, TheBoardListIsTheNextArgumentNotTheRestOfTheOption) {
   ASSERT_EQ(parse({"-B5", "3"}), 0);
   EXPECT_EQ(selected(criteria.selected_boards), (std::vector<int>{3}));
