@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/format_writer.h"
+#include "formats/json_string_text.h"
 #include "formats/piece_buffer.h"
 
 namespace cvx {
@@ -25,9 +26,7 @@ struct JsonlWriter final : FormatWriter {
   std::string kludges_;  // the members of the kludges array
 };
 
-// Code page 437 text as the contents of a JSON string: UTF-8, with only ", \ and the
-// characters U+0000 to U+001F escaped (\n and \t by name, the rest as \u00XX).
-void append_json_string_text(std::string* out, const char* text, std::size_t n);
+// The same as append_json_string_text (formats/json_string_text.h), into a piece buffer.
 void append_json_string_text(PieceBuffer* out, const char* text, std::size_t n);
 
 }  // namespace cvx
