@@ -9,4 +9,10 @@ void warn(const std::string& text) {
   if (!run_settings().quiet) tell_operator_warning(text);
 }
 
+std::string warning_text(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
 }  // namespace cvx
