@@ -54,8 +54,10 @@ bool is_domain_name(const char* name) {
 std::string take_domain(const char* value, RunSettings* settings) {
   std::size_t length = std::strlen(value);
   if (length > domain_name_most) {
-    return "--domain has " + std::to_string(length) + " characters; a domain name has at most " +
-           std::to_string(domain_name_most);
+    char text[80];
+    std::snprintf(text, sizeof text, "--domain has %zu characters; a domain name has at most %zu", length,
+                  domain_name_most);
+    return text;
   }
   if (!is_domain_name(value)) {
     return "--domain must be labels of 1 to 63 letters, digits and inner hyphens, joined by single dots";
