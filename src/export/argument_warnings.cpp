@@ -44,11 +44,16 @@ std::string bound_warning(PendingOption option, const char* value) {
   }
   long number = negative ? -magnitude : magnitude;
   bool outside = number < INT16_MIN || number > INT16_MAX;
-  if (ends.empty() && !outside) return "";
   int16_t read = read_decimal16(value);
+  // Messages are numbered from 1: a bound below that lets every one through, or none.
+  bool last = option == PendingOption::last;
+  std::string_view below = read >= 0 ? ""
+                           : last    ? "below every message number: nothing can match"
+                                     : "below every message number: no bound";
+  if (ends.empty() && !outside) return last && read < 0 ? warning_text({given, ": ", below}) : "";
   return warning_text({given, ": ", ends, !ends.empty() && outside ? "; " : "",
                        outside ? "outside -32768 to 32767, its low 16 bits are kept" : "", ": read as ",
-                       std::to_string(read), read == 0 ? ", no bound" : ""});
+                       std::to_string(read), read == 0 ? ", no bound" : "", read < 0 ? ", " : "", below});
 }
 
 // Whether the value option at `at` gets its value: a flag or an argument that is no
@@ -66,7 +71,7 @@ bool gets_value(const std::vector<ParsedArgument>& parsed, std::size_t at) {
 bool criteria_select_nothing(const ExportCriteria& criteria) {
   bool any_selected = false;
   for (uint8_t selected : criteria.selected_boards) any_selected = any_selected || selected;
-  return !any_selected ||
+  return !any_selected || criteria.last_number < 0 ||
          (criteria.first_number != 0 && criteria.last_number != 0 && criteria.first_number > criteria.last_number);
 }
 

@@ -19,8 +19,8 @@ std::vector<std::string> export_argument_warnings(const std::vector<ParsedArgume
                                                   const ExportCriteria& criteria, int last_board_record,
                                                   const std::vector<const char*>& named = {});
 
-// No message can pass, whatever the base holds: no board is selected, or -FIRST is
-// above -LAST. The warnings say so before the run.
+// No message can pass, whatever the base holds: no board is selected, -LAST is below
+// every message number, or -FIRST is above -LAST. The warnings say so before the run.
 bool criteria_select_nothing(const ExportCriteria& criteria);
 
 }  // namespace cvx

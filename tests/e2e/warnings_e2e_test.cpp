@@ -101,9 +101,11 @@ TEST_F(Warnings, EachMistakeOfACommandLineThatRunsIsNamed) {
       {{"EXPORT", "-B", "1", "-LAST", "", "-FIRST", " -x"},
        {"-LAST '' has no digits: taken as 0, no bound", "-FIRST ' -x' has no digits: taken as 0, no bound"}},
       {{"EXPORT", "-B", "1", "-FIRST", "40000"},
-       {"-FIRST '40000': outside -32768 to 32767, its low 16 bits are kept: read as -25536"}},
+       {"-FIRST '40000': outside -32768 to 32767, its low 16 bits are kept: read as -25536, below every "
+        "message number: no bound"}},
       {{"EXPORT", "-B", "1", "-FIRST", "99999999999"},
-       {"-FIRST '99999999999': outside -32768 to 32767, its low 16 bits are kept: read as -6145"}},
+       {"-FIRST '99999999999': outside -32768 to 32767, its low 16 bits are kept: read as -6145, below "
+        "every message number: no bound"}},
       {{"EXPORT", "-B", "1", "-LAST", "65556"},
        {"-LAST '65556': outside -32768 to 32767, its low 16 bits are kept: read as 20"}},
       {{"EXPORT", "-B", "1", "-LAST", "65536"},
@@ -115,6 +117,11 @@ TEST_F(Warnings, EachMistakeOfACommandLineThatRunsIsNamed) {
        {"-LAST '70000 5': the number ends before ' 5'; outside -32768 to 32767, its low 16 bits are kept: read as "
         "4464"}},
       {{"EXPORT", "-B", "1", "-LAST", "-5"}, {"-LAST has no value ('-5' is read as an option)"}},
+      {{"EXPORT", "-B", "1", "-LAST", " -5"}, {"-LAST ' -5': below every message number: nothing can match"}},
+      {{"EXPORT", "-B", "1", "-LAST", "61072"},
+       {"-LAST '61072': outside -32768 to 32767, its low 16 bits are kept: read as -4464, below every message "
+        "number: nothing can match"}},
+      {{"EXPORT", "-B", "1", "-FIRST", " -5"}, {}},
       {{"EXPORT", "-B", "1", "-FIRST", "-LAST", "3"}, {"-FIRST has no value ('-LAST' is read as an option)"}},
       {{"EXPORT", "-B", "1", "-X", "-"},
        {"-X: not an option of EXPORT: ignored", "-: not an option of EXPORT: ignored"}},
