@@ -19,12 +19,14 @@ struct RunSettings {
   // --domain: the domain of the addresses and message IDs of mbox; empty: one made
   // from the message-base directory.
   std::string domain;
-  bool no_notices = false;     // the two start-up notices are skipped
-  bool quiet = false;          // no warnings
-  bool list = false;           // the listing of the base instead of a command
-  bool dry_run = false;        // EXPORT reads and counts all it would write, and writes nothing
-  bool verbose = false;        // EXPORT says what it wrote
-  bool options_given = false;  // the command line held a long option
+  bool no_notices = false;  // the two start-up notices are skipped
+  bool quiet = false;       // no warnings
+  bool list = false;        // the listing of the base instead of a command
+  bool dry_run = false;     // EXPORT reads and counts all it would write, and writes nothing
+  bool verbose = false;     // EXPORT says what it wrote
+  // The command line held a long option, so EXPORT with no option of its own says
+  // what it lacks.
+  bool options_given = false;
 };
 
 RunSettings& run_settings();
