@@ -64,11 +64,16 @@ TEST_F(ArchiveReplace, AReaderSeesLastNightsArchiveOrTheWholeNewOne) {
       "seen = set()\n"
       "while not os.path.exists('stop'):\n"
       "    with open('R.mbox', 'rb') as f: seen.add(hashlib.sha256(f.read()).hexdigest())\n"
+      "    if not os.path.exists('reading'): open('reading', 'w').close()\n"
       "print(len(seen)); print('\\n'.join(sorted(seen)))\n";
   test::write_file(dir / "reader.py", reader);
-  RunResult r = shell("python3 reader.py > seen & reader=$!; for round in 1 2 3; do " +
-                      cvx_line(big, "-B '*' -OUT R.mbox --format=mbox") + " || exit 1; " +
-                      cvx_line(big, "-B 1 -OUT R.mbox --format=mbox") + " || exit 1; done; touch stop; wait $reader");
+  // The runs start once the reader has read the name: a slow start of Python on a
+  // busy machine would otherwise see nothing at all.
+  RunResult r = shell(
+      "python3 reader.py > seen & reader=$!; until [ -e reading ]; do sleep 0.01; done; "
+      "for round in 1 2 3; do " +
+      cvx_line(big, "-B '*' -OUT R.mbox --format=mbox") + " || exit 1; " +
+      cvx_line(big, "-B 1 -OUT R.mbox --format=mbox") + " || exit 1; done; touch stop; wait $reader");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string wholes = shell("sha256sum OLD.mbox NEW.mbox | cut -c1-64").out;
   std::string seen = read_file(dir / "seen");
