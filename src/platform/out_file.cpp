@@ -284,7 +284,9 @@ OutFile* out_check_replace(const char* dos_path, NameListing* listing, bool lock
 bool out_name_takes_board_files(const char* dos_path) {
   std::string path;
   if (resolve_dos_path(dos_path, PathUse::write, &path) != path_resolved) return true;
-  const char* reason = standard_stream_refusal(standard_stream_named(path), true);
+  // A name that only goes on past a stream (/dev/stdout/) would still make the
+  // board files there.
+  const char* reason = standard_stream_refusal(standard_stream_reached(path), true);
   if (reason) note_open_failure(dos_path, path, 0, reason);
   return reason == nullptr;
 }

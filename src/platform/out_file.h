@@ -44,9 +44,9 @@ inline uint64_t out_bytes(const OutFile* file) { return file->written + file->us
 // for reading (files_read.h), which is never opened for writing. What is refused is
 // left untouched; last_open_failure() then says why. A FIFO without a reader is
 // waited on briefly (open_for_writing.h). With a listing (dos_path.h), the file's
-// name is first looked up in it rather than in its directory. A name of standard
-// output is the descriptor the program started with, written as it is; one of
-// standard error is refused (standard_streams.h).
+// name is first looked up in it rather than in its directory. A name that leads to
+// standard output is the descriptor the program started with, written as it is; one
+// that leads to standard error is refused (standard_streams.h).
 struct NameListing;
 OutFile* out_create(const char* dos_path, NameListing* listing = nullptr);
 // For a dry run: the checks out_create makes of the name (its spelling, a file of
@@ -68,8 +68,9 @@ OutFile* out_check_replace(const char* dos_path, NameListing* listing, bool lock
 // The line for standard error that says a replacement was given up: "NAME was left
 // as it was", or "NAME was not made" where there was no file.
 std::string out_left_line(const OutFile* file);
-// Whether one file per board may be named after this output name: not when it names
-// a standard stream. last_open_failure() then says why.
+// Whether one file per board may be named after this output name: not when its
+// resolution comes to a standard stream (standard_streams.h), as the name itself or on
+// its way. last_open_failure() then says why.
 bool out_name_takes_board_files(const char* dos_path);
 // Writes what is pending, then gives the file a full buffer of this size, beside the
 // held copies when they have room for it (bulk_memory.h), else from the heap. On no

@@ -178,27 +178,34 @@ TEST_F(PipesAndLimits, AReaderThatQuitsIsAWriteFailure) {
 }
 
 // `cvx ... -OUT /dev/stdout >> log` from cron: the export is appended to the log as
-// the shell opened it. Any other name for the log's file is emptied first, as an
-// output file always is.
+// the shell opened it, by any name that leads to descriptor 1 (the names under /dev
+// are the system's links into /proc, so a name taken wrongly only reopens the log).
+// The log's file by its own name is emptied first, as an output file always is.
 TEST_F(PipesAndLimits, StandardOutputIsWrittenAsTheShellOpenedIt) {
+  ASSERT_EQ(symlink("/dev/stdout", (dir / "TO-STDOUT").c_str()), 0);
   const std::string earlier = "an earlier run's line\n";
   const struct {
     const char* name;
-    const char* out;
+    std::vector<std::string> out;
     const char* shell;
     std::string expected;  // the log afterwards
   } cases[] = {
-      {"appended", "/dev/stdout", "exec >>LOG", earlier + reference},
-      {"appended, by descriptor", "/dev/fd/1", "exec >>LOG", earlier + reference},
-      {"appended, through proc", "/proc/self/fd/1", "exec >>LOG", earlier + reference},
-      {"read and written from its start", "/dev/stdout", "exec 1<>LOG", reference},
-      {"another path to the log", "/dev/./stdout", "exec >>LOG", reference},
-      {"the log by its name", "LOG", "exec >>LOG", reference},
+      {"appended", {"-OUT", "/dev/stdout"}, "exec >>LOG", earlier + reference},
+      {"appended, by descriptor", {"-OUT", "/dev/fd/1"}, "exec >>LOG", earlier + reference},
+      {"appended, through proc", {"-OUT", "/proc/self/fd/1"}, "exec >>LOG", earlier + reference},
+      {"read and written from its start", {"-OUT", "/dev/stdout"}, "exec 1<>LOG", reference},
+      {"through a dot in /dev", {"-OUT", "/dev/./stdout"}, "exec >>LOG", earlier + reference},
+      {"through a dot in /dev/fd", {"-OUT", "/dev/fd/./1"}, "exec >>LOG", earlier + reference},
+      {"through the thread's proc", {"-OUT", "/proc/thread-self/fd/1"}, "exec >>LOG", earlier + reference},
+      // The shell's number is cvx's once it is exec'd.
+      {"through the process's number", {"-OUT"}, "exec >>LOG && set -- \"$@\" /proc/$$/fd/1", earlier + reference},
+      {"through a link of the directory", {"-OUT", "TO-STDOUT"}, "exec >>LOG", earlier + reference},
+      {"the log by its name", {"-OUT", "LOG"}, "exec >>LOG", reference},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::write_file(dir / "LOG", earlier);
-    Ended ended = run({"-OUT", c.out}, -1, -1, c.shell);
+    Ended ended = run(c.out, -1, -1, c.shell);
     EXPECT_TRUE(exited_with(ended, 0)) << how_it_ended(ended) << ended.err;
     EXPECT_EQ(read_file(dir / "LOG"), c.expected);
   }
@@ -224,10 +231,25 @@ TEST_F(PipesAndLimits, StandardStreamsThatCannotTakeTheExportAreRefused) {
        {"-OUT", "/proc/self/fd/2"},
        "exec >>LOG",
        "cvx: cannot create the output file /proc/self/fd/2: standard error carries cvx's own messages\n"},
+      {"standard error, through a dot in /dev",
+       {"-OUT", "/dev/./stderr"},
+       "exec >>LOG",
+       "cvx: cannot create the output file /dev/./stderr: standard error carries cvx's own messages\n"},
+      {"standard error, through the thread's proc",
+       {"-OUT", "/proc/thread-self/fd/2"},
+       "exec >>LOG",
+       "cvx: cannot create the output file /proc/thread-self/fd/2: standard error carries cvx's own messages\n"},
       {"one file per board",
        {"-MULTIPLE", "-OUT", "/dev/stdout"},
        "exec >>LOG",
        "cvx: cannot create the output file /dev/stdout: standard output is one stream and cannot be one file "
+       "per board\n"},
+      // A directory of the test's own with the same link as /dev's: the board files
+      // a wrong answer made would be made there.
+      {"one file per board, through a dot",
+       {"-MULTIPLE", "-OUT", "dev/./stdout"},
+       "exec >>LOG",
+       "cvx: cannot create the output file dev/./stdout: standard output is one stream and cannot be one file "
        "per board\n"},
       {"standard output closed",
        {"-OUT", "/dev/stdout"},
@@ -238,6 +260,8 @@ TEST_F(PipesAndLimits, StandardStreamsThatCannotTakeTheExportAreRefused) {
        "exec >>bbs/MSGTXT.BBS",
        "cvx: cannot create the output file /dev/stdout: it is a file of the message base\n"},
   };
+  test::make_dir(dir / "dev");
+  ASSERT_EQ(symlink("/proc/self/fd/1", (dir / "dev/stdout").c_str()), 0);
   const std::string text_file = read_file(base + "/MSGTXT.BBS");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,7 +271,42 @@ TEST_F(PipesAndLimits, StandardStreamsThatCannotTakeTheExportAreRefused) {
     EXPECT_EQ(ended.err, test::notices() + create_error + c.told);
     EXPECT_EQ(read_file(dir / "LOG"), earlier);
     EXPECT_EQ(read_file(base + "/MSGTXT.BBS"), text_file);
+    EXPECT_EQ(test::list_dir(dir / "dev"), "stdout");
   }
+}
+
+// The very name under /dev, in a mount namespace of the run's own whose /dev is an
+// empty tmpfs holding only the links: whatever cvx does there goes with the
+// namespace. Runs where a mount namespace can be made (root, or user namespaces).
+TEST_F(PipesAndLimits, OneFilePerBoardIsNeverMadeBesideStandardOutput) {
+  const char* unshare = nullptr;
+  for (const char* command : {"unshare --mount --propagation private", "unshare --mount --map-root-user --propagation private"}) {
+    if (test::run_shell(std::string(command) + " sh -c 'mount -t tmpfs cvx-test /dev'").status == 0) {
+      unshare = command;
+      break;
+    }
+  }
+  if (!unshare) GTEST_SKIP() << "no mount namespace can be made here";
+  test::write_file(dir / "LOG", "an earlier run's line\n");
+  // Every step after the mount only if the mount was made.
+  test::write_file(dir / "in-namespace.sh",
+                   "set -e\n"
+                   "mount -t tmpfs cvx-test /dev\n"
+                   "ln -s /proc/self/fd /dev/fd\n"
+                   "ln -s /proc/self/fd/1 /dev/stdout\n"
+                   "ln -s /proc/self/fd/2 /dev/stderr\n"
+                   "status=0\n"
+                   "CV='" + base + "' CVX_TRANSCRIPT=all '" + cvx_binary +
+                       "' EXPORT -B '*' -MULTIPLE -OUT /dev/./stdout >>LOG 2>ERR || status=$?\n"
+                       "echo \"status $status\"\n"
+                       "ls -A /dev\n");
+  test::RunResult r = test::run_shell(std::string(unshare) + " sh in-namespace.sh", dir.path);
+  EXPECT_EQ(r.out, "status 1\nfd\nstderr\nstdout\n") << r.err;
+  EXPECT_EQ(read_file(dir / "ERR"),
+            test::notices() + create_error +
+                "cvx: cannot create the output file /dev/./stdout: standard output is one stream and cannot be one "
+                "file per board\n");
+  EXPECT_EQ(read_file(dir / "LOG"), "an earlier run's line\n");
 }
 
 TEST_F(PipesAndLimits, AStandardErrorNobodyReadsChangesNothing) {

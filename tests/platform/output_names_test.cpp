@@ -1,6 +1,10 @@
 // What an output name leads to besides an ordinary file: this process's standard
 // streams, which are written as the shell opened them or refused, and a dangling link,
 // whose target is created as the shell's `>` would create it.
+//
+// The names under /dev used here are the system's own links into /proc (checked
+// before each test that uses them), so that a name taken wrongly can only reopen a
+// file of the test's, never create one in /dev.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/files_read.h"
 #include "platform/in_file.h"
@@ -34,61 +39,137 @@ class OutputNamesTest : public test::FreshPcTest {
   }
 };
 
-// Descriptor 1 on another file for the life of the record, then back as it was.
-struct StandardOutputOn {
-  int saved = ::dup(STDOUT_FILENO);
-  explicit StandardOutputOn(int fd) {
-    ::fflush(stdout);
-    ::dup2(fd, STDOUT_FILENO);
+// A standard descriptor on another file for the life of the record, then back as it
+// was.
+struct DescriptorOn {
+  int target;
+  int saved;
+  DescriptorOn(int target_fd, int fd) : target(target_fd), saved(::dup(target_fd)) {
+    ::fflush(target == STDOUT_FILENO ? stdout : stderr);
+    ::dup2(fd, target);
     ::close(fd);
   }
-  ~StandardOutputOn() {
-    ::dup2(saved, STDOUT_FILENO);
+  ~DescriptorOn() {
+    ::dup2(saved, target);
     ::close(saved);
   }
 };
+struct StandardOutputOn : DescriptorOn {
+  explicit StandardOutputOn(int fd) : DescriptorOn(STDOUT_FILENO, fd) {}
+};
+
+// Whether /dev holds the system's links to this process's descriptors, which every
+// name under /dev in these tests goes through.
+bool dev_links_present() {
+  for (const char* name : {"/dev/stdout", "/dev/stderr", "/dev/fd"}) {
+    struct stat st {};
+    if (::lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  }
+  return true;
+}
+#define NEED_DEV_LINKS() \
+  if (!dev_links_present()) GTEST_SKIP() << "/dev/stdout, /dev/stderr and /dev/fd are not links here"
+
+std::string own(const std::string& rest) { return "/proc/" + std::to_string(::getpid()) + rest; }
 
 std::string reason_of_last_failure() {
   const char* reason = last_open_failure().reason;
   return reason ? reason : "";
 }
 
-TEST(StandardStreamNames, OnlyThreeSpellingsOfEachStreamCount) {
+// The stream is told by where the name leads, step by step through its links, and
+// not by how it is spelt.
+TEST_F(OutputNamesTest, AStreamIsToldByWhereItsNameLeads) {
+  NEED_DEV_LINKS();
+  ASSERT_EQ(::symlink("/dev/stdout", (dir / "TO-STDOUT").c_str()), 0);
+  ASSERT_EQ(::symlink("TO-STDOUT", (dir / "CHAIN").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/fd", (dir / "FDS").c_str()), 0);
+  ASSERT_EQ(::symlink("/proc/thread-self/fd/2", (dir / "TO-STDERR").c_str()), 0);
+  ASSERT_EQ(::symlink("/proc/self/fd/0", (dir / "TO-STDIN").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP", (dir / "LOOP").c_str()), 0);
+  write_file(dir / "PLAIN.TXT", "");
+  ASSERT_EQ(::symlink("PLAIN.TXT", (dir / "TO-PLAIN").c_str()), 0);
+  const std::string tid = std::to_string(::gettid());
   struct Case {
-    const char* path;
+    std::string path;
     StandardStream stream;
   } cases[] = {
       {"/dev/stdout", StandardStream::output},
       {"/dev/fd/1", StandardStream::output},
       {"/proc/self/fd/1", StandardStream::output},
+      {"/dev/./stdout", StandardStream::output},
+      {"/dev//stdout", StandardStream::output},
+      {"/dev/../dev/stdout", StandardStream::output},
+      {"/dev/fd/./1", StandardStream::output},
+      {"/dev/fd/../fd/1", StandardStream::output},
+      {"/proc/thread-self/fd/1", StandardStream::output},
+      {own("/fd/1"), StandardStream::output},
+      {own("/task/" + tid + "/fd/1"), StandardStream::output},
+      {"/proc/self/task/" + tid + "/fd/1", StandardStream::output},
+      {dir / "TO-STDOUT", StandardStream::output},
+      {dir / "CHAIN", StandardStream::output},
+      {dir / "FDS/1", StandardStream::output},
+      // ".." after a link is taken where the link led, as the system takes it.
+      {dir / "FDS/../fd/1", StandardStream::output},
+      {dir / "FDS/../FDS/1", StandardStream::none},
       {"/dev/stderr", StandardStream::error},
       {"/dev/fd/2", StandardStream::error},
       {"/proc/self/fd/2", StandardStream::error},
-      // Other ways to the same files are ordinary output names.
-      {"/dev/./stdout", StandardStream::none},
+      {"/dev/./stderr", StandardStream::error},
+      {"/proc/thread-self/fd/2", StandardStream::error},
+      {own("/fd/2"), StandardStream::error},
+      {dir / "TO-STDERR", StandardStream::error},
+      // Other descriptors, another process's, something past the descriptor, a
+      // spelling /proc does not know, and ordinary names.
       {"/dev/fd/10", StandardStream::none},
-      {"/proc/self/fd/1/", StandardStream::none},
-      {"dev/stdout", StandardStream::none},
       {"/dev/stdin", StandardStream::none},
       {"/dev/fd/0", StandardStream::none},
+      {dir / "TO-STDIN", StandardStream::none},
+      {"/proc/" + std::to_string(::getppid()) + "/fd/1", StandardStream::none},
+      {"/proc/self/fd/1/", StandardStream::none},
+      {"/proc/self/fd/01", StandardStream::none},
+      {"dev/stdout", StandardStream::none},
+      {dir / "PLAIN.TXT", StandardStream::none},
+      {dir / "TO-PLAIN", StandardStream::none},
+      {dir / "LOOP", StandardStream::none},
+      {dir / "MISSING/stdout", StandardStream::none},
   };
   for (const Case& c : cases) EXPECT_EQ(standard_stream_named(c.path), c.stream) << c.path;
+  // Another thread of this process: its own /proc/thread-self, and its number
+  // under /proc, lead to the same descriptors.
+  StandardStream from_thread = StandardStream::none;
+  std::string other_tid;
+  std::thread([&] {
+    from_thread = standard_stream_named("/proc/thread-self/fd/1");
+    other_tid = std::to_string(::gettid());
+  }).join();
+  EXPECT_EQ(from_thread, StandardStream::output);
+  ASSERT_NE(other_tid, tid);
 }
 
 TEST_F(OutputNamesTest, StandardOutputIsWrittenAsTheShellOpenedIt) {
+  NEED_DEV_LINKS();
+  ASSERT_EQ(::symlink("/dev/stdout", (dir / "TO-STDOUT").c_str()), 0);
+  const char* appended = "earlier run\nexport\r\n";
   struct Case {
-    const char* name;
+    std::string name;
     int flags;       // how the "shell" opened descriptor 1
     off_t position;  // where it stood
     const char* expected;
   } cases[] = {
       // >> log: the earlier lines stay and the export follows them.
-      {"/dev/stdout", O_WRONLY | O_APPEND, 0, "earlier run\nexport\r\n"},
-      {"/dev/fd/1", O_WRONLY | O_APPEND, 0, "earlier run\nexport\r\n"},
-      {"/proc/self/fd/1", O_WRONLY | O_APPEND, 0, "earlier run\nexport\r\n"},
-      {"\\DEV\\STDOUT", O_WRONLY | O_APPEND, 0, "earlier run\nexport\r\n"},  // DOS's spelling of the name
+      {"/dev/stdout", O_WRONLY | O_APPEND, 0, appended},
+      {"/dev/fd/1", O_WRONLY | O_APPEND, 0, appended},
+      {"/proc/self/fd/1", O_WRONLY | O_APPEND, 0, appended},
+      {"\\DEV\\STDOUT", O_WRONLY | O_APPEND, 0, appended},  // DOS's spelling of the name
+      {"/dev/./stdout", O_WRONLY | O_APPEND, 0, appended},
+      {"/dev/fd/./1", O_WRONLY | O_APPEND, 0, appended},
+      {"/proc/thread-self/fd/1", O_WRONLY | O_APPEND, 0, appended},
+      {own("/fd/1"), O_WRONLY | O_APPEND, 0, appended},
+      {dir / "TO-STDOUT", O_WRONLY | O_APPEND, 0, appended},
       // 1<>log: written where it stands, nothing emptied.
       {"/dev/stdout", O_RDWR, 2, "eaexport\r\nn\n"},
+      {"/dev/./stdout", O_RDWR, 2, "eaexport\r\nn\n"},
   };
   for (const Case& c : cases) {
     write_file(dir / "LOG", "earlier run\n");
@@ -101,7 +182,7 @@ TEST_F(OutputNamesTest, StandardOutputIsWrittenAsTheShellOpenedIt) {
     bool still_open = false;
     {
       StandardOutputOn redirected(fd);
-      if (OutFile* f = out_create(c.name)) {
+      if (OutFile* f = out_create(c.name.c_str())) {
         created = true;
         out_puts(f, "export\n");
         closed = out_close(f);
@@ -164,20 +245,45 @@ TEST_F(OutputNamesTest, StandardOutputOnAFileOfTheBaseIsRefused) {
   EXPECT_EQ(read_file(dir / "MSGTXT.BBS"), "text blocks");
 }
 
+// Standard error is on a scratch file meanwhile, which a name taken for another
+// file would empty.
 TEST_F(OutputNamesTest, StandardErrorIsNeverAnOutput) {
-  for (const char* name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2", "\\dev\\STDERR"}) {
-    EXPECT_EQ(out_create(name), nullptr) << name;
+  NEED_DEV_LINKS();
+  ASSERT_EQ(::symlink("/dev/stderr", (dir / "TO-STDERR").c_str()), 0);
+  const std::string names[] = {"/dev/stderr",   "/dev/fd/2",   "/proc/self/fd/2",        "\\dev\\STDERR",
+                               "/dev/./stderr", "/dev/fd/./2", "/proc/thread-self/fd/2", own("/fd/2"),
+                               dir / "TO-STDERR"};
+  for (const std::string& name : names) {
+    write_file(dir / "ERRORS", "earlier error\n");
+    OutFile* f = nullptr;
+    bool takes_board_files = true;
+    {
+      DescriptorOn redirected(STDERR_FILENO, ::open((dir / "ERRORS").c_str(), O_WRONLY | O_APPEND));
+      f = out_create(name.c_str());
+      takes_board_files = out_name_takes_board_files(name.c_str());
+    }
+    EXPECT_EQ(f, nullptr) << name;
+    out_close(f);
     EXPECT_EQ(reason_of_last_failure(), "standard error carries cvx's own messages") << name;
-    EXPECT_FALSE(out_name_takes_board_files(name)) << name;
+    EXPECT_FALSE(takes_board_files) << name;
+    EXPECT_EQ(read_file(dir / "ERRORS"), "earlier error\n") << name;
   }
 }
 
+// Only asked: nothing is created, whatever the answer.
 TEST_F(OutputNamesTest, OneFilePerBoardCannotBeNamedAfterStandardOutput) {
-  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-    EXPECT_FALSE(out_name_takes_board_files(name)) << name;
+  NEED_DEV_LINKS();
+  ASSERT_EQ(::symlink("/proc/self/fd/1", (dir / "TO-STDOUT").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/fd", (dir / "FDS").c_str()), 0);
+  const std::string refused[] = {"/dev/stdout",       "/dev/fd/1", "/proc/self/fd/1", "/dev/./stdout",
+                                 "/proc/thread-self/fd/1", own("/fd/1"), dir / "TO-STDOUT", dir / "FDS/1",
+                                 // A name that goes on past the descriptor is made from it too.
+                                 "/proc/self/fd/1/", dir / "TO-STDOUT/ALL.TXT"};
+  for (const std::string& name : refused) {
+    EXPECT_FALSE(out_name_takes_board_files(name.c_str())) << name;
     EXPECT_EQ(reason_of_last_failure(), "standard output is one stream and cannot be one file per board") << name;
   }
-  for (const std::string& name : {dir / "ALL.TXT", std::string("/dev/./stdout"), std::string("Q:\\UNMAPPED.TXT")}) {
+  for (const std::string& name : {dir / "ALL.TXT", std::string("Q:\\UNMAPPED.TXT"), dir / "FDS/0", dir / "FDS/10"}) {
     EXPECT_TRUE(out_name_takes_board_files(name.c_str())) << name;
   }
 }
