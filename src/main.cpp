@@ -1,7 +1,8 @@
 // Picks the host and runs the program: the terminal host when an operator sits at a
 // terminal (standard input and output both one, at least 80 x 20), the headless host
 // otherwise, where the boxes that report errors or help go to standard error instead
-// (every box with CVX_TRANSCRIPT=all). --help and --version come before all that.
+// (every box with CVX_TRANSCRIPT=all), and for an export written onto that very
+// terminal. --help and --version come before all that.
 #include <unistd.h>
 
 #include <csignal>
@@ -16,6 +17,7 @@
 #include "platform/host_text.h"
 #include "platform/out_file.h"
 #include "platform/out_of_memory.h"
+#include "program/export_on_terminal.h"
 #include "program/information.h"
 #include "program/long_options.h"
 #include "program/program.h"
@@ -76,9 +78,12 @@ int main(int argc, char** argv) {
   for (const std::string& argument : arguments) dos_argv.push_back(argument.c_str());
   dos_argv.push_back(nullptr);
 
-  // The listing and the dry run are for standard output: they draw no screen.
+  // The listing and the dry run are for standard output, and an export onto the
+  // terminal itself would be lost with the full screen: they draw no screen.
   const cvx::RunSettings& settings = cvx::run_settings();
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !settings.list && !settings.dry_run) {
+  int dos_argc = static_cast<int>(arguments.size());
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !settings.list && !settings.dry_run &&
+      !cvx::export_writes_on_terminal(dos_argc, dos_argv.data(), STDOUT_FILENO)) {
     // However the run ends from here, even inside the start (where the terminal
     // library ends the process itself when it finds no memory), the terminal is
     // given back.
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
       std::fputs(cvx::in_operator_charset("cvx: " + reason + "\n").c_str(), stderr);
     }
   }
-  int status = cvx::run_program(static_cast<int>(arguments.size()), dos_argv.data());
+  int status = cvx::run_program(dos_argc, dos_argv.data());
   cvx::terminal_host_stop();
   return status;
 }

@@ -32,6 +32,9 @@ class Host {
   virtual void operator_text(const OperatorText& /*text*/) {}
   // A file is about to be opened or created: what was drawn should be seen first.
   virtual void before_file_open() {}
+  // Whether an operator watches the screen the program draws, which goes when the
+  // run ends: what the run did is then told again after it.
+  virtual bool screen_is_watched() const { return false; }
 };
 
 // The host in use; the headless host until another is installed.

@@ -7,6 +7,7 @@
 #include "export/export_result.h"
 #include "export/run_settings.h"
 #include "export/warnings.h"
+#include "platform/host.h"
 #include "platform/host_text.h"
 #include "platform/operator_text.h"
 #include "program/program.h"
@@ -76,6 +77,12 @@ std::string verbose_line(const ExportResult& result, bool per_board) {
          counted(result.bytes, "byte", "bytes") + ")";
 }
 
+// --verbose asks for the line; after a run on the full screen it comes unasked (but
+// for --quiet), since the screen and its boxes go with the run.
+bool says_what_was_written(const RunSettings& settings) {
+  return settings.verbose || (host().screen_is_watched() && !settings.quiet);
+}
+
 }  // namespace
 
 int report_export(bool per_board) {
@@ -84,7 +91,7 @@ int report_export(bool per_board) {
   int status = exit_ok;
   if (settings.dry_run) {
     status = write_standard_output(in_operator_charset(dry_run_lines(result)));
-  } else if (settings.verbose) {
+  } else if (says_what_was_written(settings)) {
     std::string line = verbose_line(result, per_board);
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
   }
@@ -101,7 +108,7 @@ void report_export_before_error(bool per_board) {
   if (result.files.empty()) return;
   if (settings.dry_run) {
     write_standard_output(in_operator_charset(dry_run_lines(result)));
-  } else if (settings.verbose) {
+  } else if (says_what_was_written(settings)) {
     std::string line = verbose_line(result, per_board) + " before the error";
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
   }

@@ -42,6 +42,7 @@ class TerminalPollHost : public Host {
   void speaker(bool on) override;
   void before_file_open() override;
   void operator_text(const OperatorText& text) override;
+  bool screen_is_watched() const override { return true; }
 
   // Shows what is still pending.
   void finish();

@@ -1,11 +1,15 @@
 // The built program in a real terminal: tmux at 80 x 25 (or smaller), the screen read back with
 // capture-pane and the keys pressed with send-keys.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/latin1_locale.h"
@@ -156,13 +160,18 @@ class ProgramInTmux : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(pass_the_notices(screen));
   }
 
-  // The shell's screen came back: its first line as it was and the line after the run
-  // right below it, where the cursor was. An empty status: any.
-  void expect_shell_screen_back(const std::string& status) {
+  // The shell's screen came back: its first line as it was, then what cvx said once
+  // the screen was back (`told`, a line that begins so, or nothing), and the line
+  // after the run right below, where the cursor was. An empty status: any.
+  void expect_shell_screen_back(const std::string& status, const std::string& told = "") {
     std::string screen;
     ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
     EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
-    std::string after = screen_row(screen, 2);
+    int row = 2;
+    if (!told.empty()) {
+      EXPECT_EQ(screen_row(screen, row++).rfind(told, 0), 0u) << screen;
+    }
+    std::string after = screen_row(screen, row);
     EXPECT_EQ(after.substr(0, 5), "EXIT:") << screen;
     if (!status.empty()) {
       EXPECT_EQ(after.substr(0, 6 + status.size()), "EXIT:" + status + " ") << screen;
@@ -257,14 +266,120 @@ TEST_F(ProgramInTmux, WithoutColourBrightTextIsBoldAndNothingIsUnderlined) {
   expect_shell_screen_back("130");
 }
 
-TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBox) {
+// 1204 as "1,204".
+std::string grouped(std::size_t n) {
+  std::string digits = std::to_string(n), text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+// The success box goes with the screen; a line of what was written stays on the
+// shell's (unless --quiet, and --verbose asks for it all the same).
+TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBoxAndALineOfWhatItWrote) {
   ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
-  start(in_dir_with_cv(dir.path + "/bbs", "EXPORT -B '*' -OUT all.txt"));
+  test::make_dir(dir.path + "/out");
+  const struct {
+    const char* arguments;
+    std::vector<const char*> files;
+    const char* told;  // before the number of bytes; nullptr: nothing
+  } runs[] = {
+      {"EXPORT -B '*' -OUT all.txt", {"all.txt"}, "cvx: wrote 2 messages from 2 boards to all.txt ("},
+      {"EXPORT -B 2 -OUT 'out\\two.txt' --format=jsonl", {"out/two.txt"},
+       "cvx: wrote 1 message from 1 board to out/two.txt ("},
+      {"EXPORT -MULTIPLE -B '1;2' -OUT 'out\\b.txt'", {"out/b001.txt", "out/b002.txt"},
+       "cvx: wrote 2 messages from 2 boards to 2 files ("},
+      {"--quiet EXPORT -B '*' -OUT all.txt", {"all.txt"}, nullptr},
+      {"--quiet EXPORT --verbose -B '*' -OUT all.txt", {"all.txt"}, "cvx: wrote 2 messages from 2 boards to all.txt ("},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.arguments);
+    test::tmux_stop(&session);
+    start(in_dir_with_cv(dir.path + "/bbs", run.arguments));
+    std::string screen;
+    ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
+    ASSERT_TRUE(tmux_wait_for(session, "Message Export Successful.  Exiting...", &screen)) << screen;
+    EXPECT_EQ(screen.find("cvx: "), std::string::npos) << "not before the screen is back";
+    std::size_t bytes = 0;
+    ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+    for (const char* file : run.files) {
+      ASSERT_TRUE(test::file_exists(dir.path + "/" + file)) << file;
+      bytes += test::read_file(dir.path + "/" + file).size();
+    }
+    expect_shell_screen_back("0", run.told ? std::string(run.told) + grouped(bytes) + " bytes)" : "");
+  }
+}
+
+// Stopped with Esc while a reader held the run up: the line says what was written
+// before it, which is all that the reader got.
+TEST_F(ProgramInTmux, AfterEscTheLineSaysWhatWasWrittenBeforeIt) {
+  std::string cv = dir.path + "/big";
+  ASSERT_EQ(test::run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "2000", "--boards", "2", cv}).status,
+            0);
+  std::string fifo = dir.path + "/OUT.FIFO";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader lets the run write some messages, then reads nothing until Esc has
+  // been pressed, then everything.
+  std::atomic<bool> filled{false}, go{false};
+  std::string got;
+  std::thread reader([&] {
+    int fd = open(fifo.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    int waiting = 0;
+    while (!go && (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 16384)) usleep(10000);
+    filled = true;
+    while (!go) usleep(10000);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+  });
+  start(in_dir_with_cv(cv, "--no-notices EXPORT -B '*' -OUT OUT.FIFO --format=jsonl"));
+  for (int tries = 0; tries < 1500 && !filled; ++tries) usleep(10000);
+  bool was_filled = filled;
+  tmux_keys(session, {"Escape"});
+  if (!was_filled) {
+    // A reader still waiting for the writer is let go.
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  }
+  go = true;
+  reader.join();
+  ASSERT_TRUE(was_filled) << test::tmux_screen(session);
   std::string screen;
-  ASSERT_NO_FATAL_FAILURE(pass_the_notices(&screen));
-  ASSERT_TRUE(tmux_wait_for(session, "Message Export Successful.  Exiting...", &screen)) << screen;
-  expect_shell_screen_back("0");
-  EXPECT_TRUE(test::file_exists(dir.path + "/all.txt"));
+  ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+  std::size_t lines = 0;
+  for (char c : got) lines += c == '\n';
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(lines, 2000u) << "the run was not stopped";
+  EXPECT_EQ(got.back(), '\n');
+  std::string told = "cvx: wrote " + grouped(lines) + (lines == 1 ? " message" : " messages") + " from ";
+  EXPECT_EQ(screen_row(screen, 2).rfind(told, 0), 0u) << screen;
+  std::string to = " to OUT.FIFO (" + grouped(got.size()) + " bytes)";
+  EXPECT_NE(screen_row(screen, 2).find(to), std::string::npos) << to << "\n" << screen;
+  EXPECT_EQ(screen_row(screen, 3), "EXIT:0 MODES:SAME") << screen;
+}
+
+// The export on the very terminal the screen would be drawn on stays where the
+// operator reads it: the run draws no screen, as in a script, and says nothing more.
+TEST_F(ProgramInTmux, AnExportToTheScreensOwnTerminalIsWrittenOnTheShellsScreen) {
+  ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
+  for (const char* name : {"/dev/stdout", "/dev/./stdout", "/dev/tty", "\"$(tty)\"", "/proc/self/fd/0"}) {
+    SCOPED_TRACE(name);
+    test::tmux_stop(&session);
+    start(in_dir_with_cv(dir.path + "/bbs", std::string("EXPORT -B 2 -OUT ") + name));
+    std::string screen;
+    ASSERT_TRUE(tmux_wait_for(session, "EXIT:", &screen)) << screen;
+    EXPECT_EQ(screen_row(screen, 1).substr(0, 12), "SHELL-BEFORE") << screen;
+    EXPECT_NE(screen.find("Message : #2 - Second Board (1 of 1)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Subject : Re: Hello"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nBye.\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nEXIT:0 MODES:SAME"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("cvx:"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Export Successful"), std::string::npos) << screen;
+  }
 }
 
 // The box goes with the screen; its line on standard error stays on the shell's.
@@ -333,7 +448,7 @@ TEST_F(ProgramInTmux, FromEightyByTwentyEveryScreenIsWhole) {
       EXPECT_LE(frame.right + 2, 80) << screen;
       tmux_keys(session, {s.key});
     }
-    expect_shell_screen_back("0");
+    expect_shell_screen_back("0", "cvx: wrote 2 messages from 2 boards to all.txt");
   }
 }
 
