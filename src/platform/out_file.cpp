@@ -21,6 +21,7 @@
 #include "platform/standard_streams.h"
 #include "platform/stream_memory.h"
 #include "platform/utf8_output.h"
+#include "platform/whole_piece_stream.h"
 #include "platform/whole_pieces_guard.h"
 
 namespace cvx {
@@ -309,7 +310,8 @@ void note_write_failure(OutFile* f) {
 namespace {
 // What reaches the file is counted.
 void write_through(OutFile* f, const char* data, std::size_t n) {
-  if (f->discard || write_all(f->fd, data, n)) f->written += n;
+  bool written = f->discard || (f->piece_stream ? write_whole_piece(f->fd, data, n) : write_all(f->fd, data, n));
+  if (written) f->written += n;
   else note_write_failure(f);
 }
 }  // namespace
@@ -373,6 +375,13 @@ void put_as_utf8(OutFile* f, const char* text, std::size_t n, bool line_end = fa
 
 int out_write_piece(OutFile* f, const char* bytes, std::size_t n) {
   if (f->failed) return -1;
+  if (f->piece_stream) {
+    // Nothing is kept back: a reader gets each message as it is made, and a signal
+    // waits for one message at most.
+    out_flush(f);
+    if (!f->failed) write_through(f, bytes, n);
+    return f->failed ? -1 : 0;
+  }
   if (f->buffer_size - f->used < n) out_flush(f);
   if (n > f->buffer_size) write_through(f, bytes, n);
   else put_bytes(f, bytes, n);
@@ -381,7 +390,13 @@ int out_write_piece(OutFile* f, const char* bytes, std::size_t n) {
 
 void out_keep_whole_pieces(OutFile* f) {
   f->whole_pieces = true;
-  if (f->made_here) guard_whole_pieces(f->fd, &f->written);
+  struct stat st;
+  if (f->made_here) {
+    guard_whole_pieces(f->fd, &f->written);
+  } else if (!f->discard && ::fstat(f->fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    f->piece_stream = true;
+    hold_signals_for_pieces(f->fd);
+  }
 }
 
 int out_write_line(OutFile* f, const char* text, std::size_t n) {
@@ -466,6 +481,7 @@ int out_close(OutFile* f, FileFailure* failure) {
   if (!f) return 0;
   out_flush(f);
   if (f->whole_pieces) end_whole_pieces_guard(f->fd);
+  if (f->piece_stream) end_held_signals(f->fd);
   bool renamed = false;
   if (f->replaces && !f->discard) {
     if (f->failed) archive_abandon(&f->replacement);

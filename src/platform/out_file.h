@@ -30,6 +30,7 @@ struct OutFile {
   uint64_t written = 0;            // bytes that reached the file
   bool made_here = false;          // a regular file that this run created or emptied
   bool whole_pieces = false;       // written with out_write_piece alone (out_keep_whole_pieces)
+  bool piece_stream = false;       // and a pipe, FIFO or terminal: each piece whole (whole_piece_stream.h)
   bool discard = false;            // a dry run's: every byte counted as written, none written
   bool replaces = false;           // a new file that out_close puts in place of the old (archive_file.h)
   bool probes_lock = false;        // a dry run's replacement: the mailbox locks are looked at when it closes
@@ -100,6 +101,9 @@ int out_puts(OutFile* file, const char* text);
 int out_write_piece(OutFile* file, const char* bytes, std::size_t n);
 // From now on the file is written with out_write_piece alone: a failed write, and a
 // signal that ends the run, cut a file made by this run back to its last whole piece.
+// Into a pipe, a FIFO or a terminal, which cannot be cut back, each piece goes out by
+// itself, and a signal that comes meanwhile ends the run after it
+// (whole_piece_stream.h).
 void out_keep_whole_pieces(OutFile* file);
 int out_flush(OutFile* file);
 // Flushes and closes (a replacement: puts the new file in place); -1 when anything

@@ -4,11 +4,10 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/ending_signals.h"
+
 namespace cvx {
 namespace {
-
-// The signals whose default ends the process and that a run may be sent.
-const int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
 
 volatile sig_atomic_t guarded_fd = -1;
 const uint64_t* volatile guarded_written = nullptr;
