@@ -24,9 +24,9 @@ constexpr int64_t stalled_ns = stalled_reader_ms * ns_per_ms;
 enum Phase { between_pieces, writing, waiting };
 
 std::atomic<int> phase{between_pieces};
-std::atomic<int> held_signal{0};         // the signal that waits for the piece
-std::atomic<bool> ending{false};         // the handler has passed a signal on
-std::atomic<int64_t> waiting_since{0};   // when the present wait for the reader began
+std::atomic<int> held_signal{0};        // the signal that waits for the piece
+std::atomic<bool> ending{false};        // the handler has passed a signal on
+std::atomic<int64_t> waiting_since{0};  // when the present wait for the reader began
 int held_fd = -1;
 struct sigaction before[NSIG];
 volatile sig_atomic_t installed[NSIG];

@@ -36,7 +36,8 @@ class ArchivesIntoPipes : public testing::Test {
     ASSERT_EQ(made.status, 0) << made.err;
     for (const char* format : {"mbox", "jsonl"}) {
       RunResult whole = run_binary(
-          cvx_binary, {"EXPORT", "-B", "*", "-OUT", dir / ("WHOLE." + std::string(format)), std::string("--format=") + format},
+          cvx_binary,
+          {"EXPORT", "-B", "*", "-OUT", dir / ("WHOLE." + std::string(format)), std::string("--format=") + format},
           {{"CV", base.c_str()}});
       ASSERT_EQ(whole.status, 0) << whole.err;
     }
@@ -44,8 +45,8 @@ class ArchivesIntoPipes : public testing::Test {
 
   // The check's runs of one format and way; what it printed.
   RunResult check(const std::string& format, const std::string& way, int runs) {
-    return test::run_shell("CV='" + base + "' python3 " + signal_check + " '" + cvx_binary + "' " + format + " " +
-                               way + " WHOLE." + format + " " + std::to_string(runs) + " " + std::to_string(seed),
+    return test::run_shell("CV='" + base + "' python3 " + signal_check + " '" + cvx_binary + "' " + format + " " + way +
+                               " WHOLE." + format + " " + std::to_string(runs) + " " + std::to_string(seed),
                            dir.path);
   }
 };

@@ -280,7 +280,8 @@ TEST_F(PipesAndLimits, StandardStreamsThatCannotTakeTheExportAreRefused) {
 // namespace. Runs where a mount namespace can be made (root, or user namespaces).
 TEST_F(PipesAndLimits, OneFilePerBoardIsNeverMadeBesideStandardOutput) {
   const char* unshare = nullptr;
-  for (const char* command : {"unshare --mount --propagation private", "unshare --mount --map-root-user --propagation private"}) {
+  for (const char* command :
+       {"unshare --mount --propagation private", "unshare --mount --map-root-user --propagation private"}) {
     if (test::run_shell(std::string(command) + " sh -c 'mount -t tmpfs cvx-test /dev'").status == 0) {
       unshare = command;
       break;
@@ -296,7 +297,8 @@ TEST_F(PipesAndLimits, OneFilePerBoardIsNeverMadeBesideStandardOutput) {
                    "ln -s /proc/self/fd/1 /dev/stdout\n"
                    "ln -s /proc/self/fd/2 /dev/stderr\n"
                    "status=0\n"
-                   "CV='" + base + "' CVX_TRANSCRIPT=all '" + cvx_binary +
+                   "CV='" +
+                       base + "' CVX_TRANSCRIPT=all '" + cvx_binary +
                        "' EXPORT -B '*' -MULTIPLE -OUT /dev/./stdout >>LOG 2>ERR || status=$?\n"
                        "echo \"status $status\"\n"
                        "ls -A /dev\n");

@@ -250,8 +250,8 @@ TEST_F(OutputNamesTest, StandardOutputOnAFileOfTheBaseIsRefused) {
 TEST_F(OutputNamesTest, StandardErrorIsNeverAnOutput) {
   NEED_DEV_LINKS();
   ASSERT_EQ(::symlink("/dev/stderr", (dir / "TO-STDERR").c_str()), 0);
-  const std::string names[] = {"/dev/stderr",   "/dev/fd/2",   "/proc/self/fd/2",        "\\dev\\STDERR",
-                               "/dev/./stderr", "/dev/fd/./2", "/proc/thread-self/fd/2", own("/fd/2"),
+  const std::string names[] = {"/dev/stderr",    "/dev/fd/2",   "/proc/self/fd/2",        "\\dev\\STDERR",
+                               "/dev/./stderr",  "/dev/fd/./2", "/proc/thread-self/fd/2", own("/fd/2"),
                                dir / "TO-STDERR"};
   for (const std::string& name : names) {
     write_file(dir / "ERRORS", "earlier error\n");
@@ -275,7 +275,7 @@ TEST_F(OutputNamesTest, OneFilePerBoardCannotBeNamedAfterStandardOutput) {
   NEED_DEV_LINKS();
   ASSERT_EQ(::symlink("/proc/self/fd/1", (dir / "TO-STDOUT").c_str()), 0);
   ASSERT_EQ(::symlink("/dev/fd", (dir / "FDS").c_str()), 0);
-  const std::string refused[] = {"/dev/stdout",       "/dev/fd/1", "/proc/self/fd/1", "/dev/./stdout",
+  const std::string refused[] = {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/./stdout",
                                  "/proc/thread-self/fd/1", own("/fd/1"), dir / "TO-STDOUT", dir / "FDS/1",
                                  // A name that goes on past the descriptor is made from it too.
                                  "/proc/self/fd/1/", dir / "TO-STDOUT/ALL.TXT"};

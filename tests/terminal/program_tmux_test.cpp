@@ -287,9 +287,11 @@ TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBoxAndALineOfWhatItWrote) {
     const char* told;  // before the number of bytes; nullptr: nothing
   } runs[] = {
       {"EXPORT -B '*' -OUT all.txt", {"all.txt"}, "cvx: wrote 2 messages from 2 boards to all.txt ("},
-      {"EXPORT -B 2 -OUT 'out\\two.txt' --format=jsonl", {"out/two.txt"},
+      {"EXPORT -B 2 -OUT 'out\\two.txt' --format=jsonl",
+       {"out/two.txt"},
        "cvx: wrote 1 message from 1 board to out/two.txt ("},
-      {"EXPORT -MULTIPLE -B '1;2' -OUT 'out\\b.txt'", {"out/b001.txt", "out/b002.txt"},
+      {"EXPORT -MULTIPLE -B '1;2' -OUT 'out\\b.txt'",
+       {"out/b001.txt", "out/b002.txt"},
        "cvx: wrote 2 messages from 2 boards to 2 files ("},
       {"--quiet EXPORT -B '*' -OUT all.txt", {"all.txt"}, nullptr},
       {"--quiet EXPORT --verbose -B '*' -OUT all.txt", {"all.txt"}, "cvx: wrote 2 messages from 2 boards to all.txt ("},
@@ -316,8 +318,8 @@ TEST_F(ProgramInTmux, AnExportEndsWithItsSuccessBoxAndALineOfWhatItWrote) {
 // before it, which is all that the reader got.
 TEST_F(ProgramInTmux, AfterEscTheLineSaysWhatWasWrittenBeforeIt) {
   std::string cv = dir.path + "/big";
-  ASSERT_EQ(test::run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "2000", "--boards", "2", cv}).status,
-            0);
+  ASSERT_EQ(
+      test::run_binary(CVX_BINARY_DIR "/mkbase", {"--generate", "--messages", "2000", "--boards", "2", cv}).status, 0);
   std::string fifo = dir.path + "/OUT.FIFO";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // The reader lets the run write some messages, then reads nothing until Esc has
