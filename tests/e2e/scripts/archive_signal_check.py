@@ -33,7 +33,10 @@ import time
 
 SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 # A run that does not end is killed after this long, and that is a fault.
-DEADLINE_S = 60
+DEADLINE_S = 20
+# A stalled reader stops this far before the end at the latest, so that what is left
+# cannot all go into the pipe.
+STALLED_LEFT = 512 * 1024
 
 
 def fail(text):
@@ -132,7 +135,7 @@ def wait_until_blocked(run, fd):
     deadline = time.monotonic() + DEADLINE_S
     seen, still = -1, 0
     while still < 5:
-        if time.monotonic() > deadline:
+        if time.monotonic() > deadline or state(run.pid) == "Z":
             run.kill()
             fail("cvx never came to wait on the full pipe")
         now = waiting_bytes(fd)
@@ -174,7 +177,8 @@ def main():
     cut_short = 0
     for n in range(int(runs)):
         sent = SIGNALS[n % len(SIGNALS)]
-        after = chooser.randrange(1, len(reference))
+        last = len(reference) - STALLED_LEFT if way.startswith("stalled") else len(reference)
+        after = chooser.randrange(1, last)
         run, fd = start(cvx, form, way)
         got = bytearray()
         came = read_until(fd, got, after)
