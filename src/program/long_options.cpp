@@ -107,7 +107,8 @@ const LongOption long_options[] = {
      take_flag<&RunSettings::verbose>},
     {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices",
      take_flag<&RunSettings::no_notices>},
-    {"quiet", nullptr, OptionPlace::anywhere, "no warnings (errors are always told)", take_flag<&RunSettings::quiet>},
+    {"quiet", nullptr, OptionPlace::anywhere, "no warnings, no line after a full-screen export",
+     take_flag<&RunSettings::quiet>},
     {"help", nullptr, OptionPlace::information, "write this help and end", nullptr},
     {"version", nullptr, OptionPlace::information, "write the version and end (as the first argument)", nullptr},
 };
