@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/dev_links.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 #include "support/transcript.h"
@@ -182,6 +183,7 @@ TEST_F(PipesAndLimits, AReaderThatQuitsIsAWriteFailure) {
 // are the system's links into /proc, so a name taken wrongly only reopens the log).
 // The log's file by its own name is emptied first, as an output file always is.
 TEST_F(PipesAndLimits, StandardOutputIsWrittenAsTheShellOpenedIt) {
+  CVX_NEED_DEV_LINKS();
   ASSERT_EQ(symlink("/dev/stdout", (dir / "TO-STDOUT").c_str()), 0);
   const std::string earlier = "an earlier run's line\n";
   const struct {
@@ -212,6 +214,7 @@ TEST_F(PipesAndLimits, StandardOutputIsWrittenAsTheShellOpenedIt) {
 }
 
 TEST_F(PipesAndLimits, StandardStreamsThatCannotTakeTheExportAreRefused) {
+  CVX_NEED_DEV_LINKS();
   const std::string earlier = "an earlier run's line\n";
   const struct {
     const char* name;

@@ -3,8 +3,8 @@
 // whose target is created as the shell's `>` would create it.
 //
 // The names under /dev used here are the system's own links into /proc (checked
-// before each test that uses them), so that a name taken wrongly can only reopen a
-// file of the test's, never create one in /dev.
+// before each test that uses them: support/dev_links.h), so that a name taken
+// wrongly can only reopen a file of the test's, never create one in /dev.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include "platform/in_file.h"
 #include "platform/out_file.h"
 #include "platform/standard_streams.h"
+#include "support/dev_links.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"
 
@@ -58,18 +59,6 @@ struct StandardOutputOn : DescriptorOn {
   explicit StandardOutputOn(int fd) : DescriptorOn(STDOUT_FILENO, fd) {}
 };
 
-// Whether /dev holds the system's links to this process's descriptors, which every
-// name under /dev in these tests goes through.
-bool dev_links_present() {
-  for (const char* name : {"/dev/stdout", "/dev/stderr", "/dev/fd"}) {
-    struct stat st {};
-    if (::lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-  }
-  return true;
-}
-#define NEED_DEV_LINKS() \
-  if (!dev_links_present()) GTEST_SKIP() << "/dev/stdout, /dev/stderr and /dev/fd are not links here"
-
 std::string own(const std::string& rest) { return "/proc/" + std::to_string(::getpid()) + rest; }
 
 std::string reason_of_last_failure() {
@@ -80,7 +69,7 @@ std::string reason_of_last_failure() {
 // The stream is told by where the name leads, step by step through its links, and
 // not by how it is spelt.
 TEST_F(OutputNamesTest, AStreamIsToldByWhereItsNameLeads) {
-  NEED_DEV_LINKS();
+  CVX_NEED_DEV_LINKS();
   ASSERT_EQ(::symlink("/dev/stdout", (dir / "TO-STDOUT").c_str()), 0);
   ASSERT_EQ(::symlink("TO-STDOUT", (dir / "CHAIN").c_str()), 0);
   ASSERT_EQ(::symlink("/dev/fd", (dir / "FDS").c_str()), 0);
@@ -148,7 +137,7 @@ TEST_F(OutputNamesTest, AStreamIsToldByWhereItsNameLeads) {
 }
 
 TEST_F(OutputNamesTest, StandardOutputIsWrittenAsTheShellOpenedIt) {
-  NEED_DEV_LINKS();
+  CVX_NEED_DEV_LINKS();
   ASSERT_EQ(::symlink("/dev/stdout", (dir / "TO-STDOUT").c_str()), 0);
   const char* appended = "earlier run\nexport\r\n";
   struct Case {
@@ -248,7 +237,7 @@ TEST_F(OutputNamesTest, StandardOutputOnAFileOfTheBaseIsRefused) {
 // Standard error is on a scratch file meanwhile, which a name taken for another
 // file would empty.
 TEST_F(OutputNamesTest, StandardErrorIsNeverAnOutput) {
-  NEED_DEV_LINKS();
+  CVX_NEED_DEV_LINKS();
   ASSERT_EQ(::symlink("/dev/stderr", (dir / "TO-STDERR").c_str()), 0);
   const std::string names[] = {"/dev/stderr",    "/dev/fd/2",   "/proc/self/fd/2",        "\\dev\\STDERR",
                                "/dev/./stderr",  "/dev/fd/./2", "/proc/thread-self/fd/2", own("/fd/2"),
@@ -272,7 +261,7 @@ TEST_F(OutputNamesTest, StandardErrorIsNeverAnOutput) {
 
 // Only asked: nothing is created, whatever the answer.
 TEST_F(OutputNamesTest, OneFilePerBoardCannotBeNamedAfterStandardOutput) {
-  NEED_DEV_LINKS();
+  CVX_NEED_DEV_LINKS();
   ASSERT_EQ(::symlink("/proc/self/fd/1", (dir / "TO-STDOUT").c_str()), 0);
   ASSERT_EQ(::symlink("/dev/fd", (dir / "FDS").c_str()), 0);
   const std::string refused[] = {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/./stdout",

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/dev_links.h"
 #include "support/latin1_locale.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
@@ -367,6 +368,7 @@ TEST_F(ProgramInTmux, AfterEscTheLineSaysWhatWasWrittenBeforeIt) {
 // The export on the very terminal the screen would be drawn on stays where the
 // operator reads it: the run draws no screen, as in a script, and says nothing more.
 TEST_F(ProgramInTmux, AnExportToTheScreensOwnTerminalIsWrittenOnTheShellsScreen) {
+  CVX_NEED_DEV_LINKS();
   ASSERT_EQ(test::make_base(dir.path, base_with_hostile_name), 0);
   for (const char* name : {"/dev/stdout", "/dev/./stdout", "/dev/tty", "\"$(tty)\"", "/proc/self/fd/0"}) {
     SCOPED_TRACE(name);

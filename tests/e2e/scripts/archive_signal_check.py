@@ -107,7 +107,8 @@ def start(cvx, form, way):
             fail("cvx never wrote to the FIFO")
         os.set_blocking(fd, True)
         return run, fd
-    run = subprocess.Popen(args + ["/dev/stdout"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    # Standard output by /proc, where no name taken wrongly can make a file.
+    run = subprocess.Popen(args + ["/proc/self/fd/1"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, preexec_fn=default_signals)
     return run, run.stdout.fileno()
 
