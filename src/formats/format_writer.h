@@ -9,15 +9,10 @@
 
 #include "formats/kludge_lines.h"
 #include "formats/message_body.h"
+#include "formats/stored_text.h"
 #include "platform/out_file.h"
 
 namespace cvx {
-
-// A stored field's text: its bytes up to its count or its first NUL, code page 437.
-struct StoredText {
-  const char* chars;
-  std::size_t length;
-};
 
 struct ExportMessage {
   int number;           // the header's own
