@@ -3,8 +3,9 @@
 // are zeros), then a flags byte (bit 0: kludges kept) and text blocks, each a length
 // byte and that many bytes, which become the base's text file. The mailbox must be
 // valid UTF-8, its header lines fields or their continuations, no body line an
-// unquoted "From " line; the JSON Lines output one line of valid UTF-8 that a strict
-// JSON parser takes as an object with the keys in order.
+// unquoted "From " line, its List-Id's phrase at most 255 characters; the JSON Lines
+// output one line of valid UTF-8 that a strict JSON parser takes as an object with
+// the keys in order, and the mailbox's Message-ID.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -129,8 +130,26 @@ struct Json {
   }
 };
 
+// A header field's value of a one-message mailbox, unfolded; "" when it has none.
+std::string field_value(const std::string& box, const std::string& name) {
+  std::size_t at = box.find("\n" + name + ": ");
+  if (at == std::string::npos || at > box.find("\n\n")) return "";
+  at += name.size() + 3;
+  std::string value;
+  for (std::size_t end; (end = box.find('\n', at)) != std::string::npos; at = end + 1) {
+    value += box.substr(at, end - at);
+    if (box[end + 1] != ' ') break;
+  }
+  return value;
+}
+
 void check_mbox(const std::string& box) {
   if (!valid_utf8(box)) fail("the mailbox is not valid UTF-8");
+  std::string list_id = field_value(box, "List-Id");
+  const std::string id = "<board-7.fuzz.invalid>";
+  if (list_id.size() < id.size() || list_id.compare(list_id.size() - id.size(), id.size(), id) != 0)
+    fail("no List-Id of the board");
+  if (list_id.size() > id.size() + 1 + 255) fail("a List-Id phrase longer than 255 characters");
   if (box.compare(0, 5, "From ") != 0) fail("the mailbox does not start with a From line");
   if (box.size() < 2 || box.compare(box.size() - 2, 2, "\n\n") != 0) fail("the message does not end in an empty line");
   std::size_t at = box.find('\n') + 1;
@@ -160,16 +179,17 @@ void check_mbox(const std::string& box) {
   if (in_header) fail("a mailbox message without a body");
 }
 
-void check_jsonl(const std::string& text) {
+void check_jsonl(const std::string& text, const std::string& message_id) {
   if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) fail("not one line of JSON");
   if (!valid_utf8(text)) fail("the JSON line is not valid UTF-8");
   Json json(text);
   if (text[0] != '{' || !json.value(0) || json.at != text.size()) fail("the line is not one JSON value");
   if (json.keys !=
       "board,board_name,number,position,count,date,time,datetime,from,to,subject,reply_to,"
-      "next_reply,text,kludges") {
+      "next_reply,text,kludges,message_id,in_reply_to,references") {
     fail("the keys are not those of a message, in their order");
   }
+  if (text.find(",\"message_id\":\"" + message_id + "\",") == std::string::npos) fail("not the mailbox's Message-ID");
 }
 
 // The input's text blocks as the base's MSGTXT.BBS, opened as the export opens it;
@@ -223,12 +243,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   header.first_block = 0;
   header.block_count = open_text_file(blocks, block_bytes);
 
-  int16_t ancestors[] = {header.prev_reply > 1 ? static_cast<int16_t>(header.prev_reply - 1) : int16_t{1}};
-  cvx::SourceMessage message{&header, &board, 7, 1, 1, ancestors, header.prev_reply != 0 ? 1 : 0};
+  const cvx::MessageIdStem ancestors[] = {{0x0123456789abcdefu}, {header.prev_reply}};
+  cvx::SourceMessage message{&header, &board, 7, 1, 1, ancestors, header.prev_reply != 0 ? 2 : 0};
   cvx::MboxWriter mbox("fuzz.invalid");
-  check_mbox(write_one(&mbox, message, include_kludges, "ONE.MBOX"));
-  cvx::JsonlWriter jsonl;
-  check_jsonl(write_one(&jsonl, message, include_kludges, "ONE.JSONL"));
+  std::string box = write_one(&mbox, message, include_kludges, "ONE.MBOX");
+  check_mbox(box);
+  cvx::JsonlWriter jsonl("fuzz.invalid");
+  check_jsonl(write_one(&jsonl, message, include_kludges, "ONE.JSONL"), field_value(box, "Message-ID"));
   cvx::in_close(cvx::message_base().text_file);
   cvx::message_base().text_file = nullptr;
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "export/ancestor_ids.h"
 #include "export/criteria.h"
 #include "export/export_result.h"
 #include "export/export_texts.h"
@@ -34,9 +35,10 @@ struct ExportRun {
   const ExportCriteria& criteria;
   const MessageBaseFiles& files;
   FormatWriter* writer;
-  MessageDelivery deliver;  // the messages' way to it
-  ThreadIndex* threads;     // the index's numbers, when the writer wants ancestors
-  bool whole_extension;     // board file names keep the output name's extension whole
+  MessageDelivery deliver;    // the messages' way to it
+  ThreadIndex* threads;       // the index's numbers, when the writer wants ancestors
+  AncestorIds* ancestor_ids;  // with them, the IDs of the ancestors named so far
+  bool whole_extension;       // board file names keep the output name's extension whole
   ExportResult* result;
   bool dry_run;  // the files checked and counted, never opened for writing
   bool replace;  // the archives: each file replaced only whole (out_replace)
@@ -90,13 +92,16 @@ void count_message(ExportRun& run, int board) {
   note_board(&file.boards, board);
 }
 
-// The message that passed the selection, to the writer.
-int export_message(ExportRun& run, const SourceMessage& base_message, OutFile* out) {
+// The message that passed the selection (its index entry's number given), to the
+// writer.
+int export_message(ExportRun& run, int number, const SourceMessage& base_message, OutFile* out) {
   SourceMessage message = base_message;
-  int16_t ancestors[most_ancestors];
+  MessageIdStem ids[most_ancestors];
   if (run.threads) {
-    message.ancestors = ancestors;
-    message.ancestor_count = find_ancestors(run.threads, *message.header, ancestors);
+    int16_t ancestors[most_ancestors];
+    int count = find_ancestors(run.threads, number, *message.header, ancestors);
+    message.ancestor_ids = ids;
+    message.ancestor_count = ancestor_ids(run.ancestor_ids, *run.threads, ancestors, count, ids);
   }
   int delivered = run.deliver(run.writer, message, run.criteria.include_kludges);
   if (out->failed) {
@@ -144,7 +149,7 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
     if (c.subject_pattern[0] && !field_contains(header.subject, c.subject_pattern)) continue;
 
     SourceMessage message{&header, &board, board_number, position + 1u, count};
-    if (export_message(run, message, out) != 0) return BoardEnd::stopped_on_error;
+    if (export_message(run, entry.number, message, out) != 0) return BoardEnd::stopped_on_error;
   }
   return BoardEnd::done;
 }
@@ -309,11 +314,16 @@ int export_messages() {
   }
   hold_records(expected_messages, c.first_number, c.last_number);
 
-  ChosenWriter chosen = make_format_writer(settings.format, files, settings.domain);
+  ChosenWriter chosen = make_format_writer(settings.format, settings.domain);
   std::unique_ptr<ThreadIndex> threads;
-  if (chosen.writer->wants_ancestors()) threads = read_thread_index();
+  std::unique_ptr<AncestorIds> ancestors;
+  if (chosen.writer->wants_ancestors()) {
+    threads = read_thread_index();
+    ancestors = std::make_unique<AncestorIds>();
+  }
   bool text = settings.format == ExportFormat::text;
-  ExportRun run{c, files, chosen.writer.get(), chosen.deliver, threads.get(), !text, &result, settings.dry_run, !text};
+  ExportRun run{c,     files,   chosen.writer.get(), chosen.deliver, threads.get(), ancestors.get(),
+                !text, &result, settings.dry_run,   !text};
   int status = export_boards(run, info, selected);
   if (status != 0) result.failed = true;
   // What the files that stay hold; a file given up holds nothing of the run.

@@ -1,19 +1,19 @@
 #include "export/format_writers.h"
 
-#include "export/message_domain.h"
 #include "formats/jsonl_writer.h"
 #include "formats/mbox_writer.h"
+#include "formats/message_id.h"
 #include "formats/text_writer.h"
 
 namespace cvx {
 
-ChosenWriter make_format_writer(ExportFormat format, const MessageBaseFiles& files, const std::string& domain) {
+ChosenWriter make_format_writer(ExportFormat format, const std::string& domain) {
+  std::string archive_domain = domain.empty() ? std::string(default_message_domain) : domain;
   switch (format) {
     case ExportFormat::mbox:
-      return {std::make_unique<MboxWriter>(domain.empty() ? message_base_domain(files) : domain),
-              deliver_to<MboxWriter>};
+      return {std::make_unique<MboxWriter>(archive_domain), deliver_to<MboxWriter>};
     case ExportFormat::jsonl:
-      return {std::make_unique<JsonlWriter>(), deliver_to<JsonlWriter>};
+      return {std::make_unique<JsonlWriter>(archive_domain), deliver_to<JsonlWriter>};
     case ExportFormat::text:
       break;
   }

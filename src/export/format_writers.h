@@ -6,7 +6,6 @@
 #include "export/message_source.h"
 #include "export/run_settings.h"
 #include "formats/format_writer.h"
-#include "shell/message_base.h"
 
 namespace cvx {
 
@@ -15,7 +14,7 @@ struct ChosenWriter {
   MessageDelivery deliver;  // the messages' way to it
 };
 
-// `domain`: the one asked for; empty: one made from the message-base directory.
-ChosenWriter make_format_writer(ExportFormat format, const MessageBaseFiles& files, const std::string& domain);
+// `domain`: the one asked for; empty: default_message_domain.
+ChosenWriter make_format_writer(ExportFormat format, const std::string& domain);
 
 }  // namespace cvx

@@ -29,8 +29,13 @@ ExportMessage cut_to_text(const SourceMessage& m) {
           stored_text(m.board->name),
           m.position,
           m.count,
-          m.ancestors,
+          m.ancestor_ids,
           m.ancestor_count};
+}
+
+MessageIdFields id_fields_of(const MsgHeader& h, int board_number) {
+  return {board_number,           stored_text(h.date_text), stored_text(h.time_text), stored_text(h.from_name),
+          stored_text(h.to_name), stored_text(h.subject)};
 }
 
 namespace {

@@ -17,8 +17,9 @@ struct SourceMessage {
   int board_number;
   unsigned position;  // from 1, among the board's live entries
   unsigned count;     // the board's entry of the active counts
-  // Through the previous reply links, oldest first; only for a writer that asks.
-  const int16_t* ancestors = nullptr;
+  // The ID stems of the ancestors it names, the root first and the parent last;
+  // only for a writer that asks.
+  const MessageIdStem* ancestor_ids = nullptr;
   int ancestor_count = 0;
 };
 
@@ -29,6 +30,9 @@ using MessageDelivery = int (*)(FormatWriter* writer, const SourceMessage& messa
 
 // The message as a writer gets it: each field's text up to its count or first NUL.
 ExportMessage cut_to_text(const SourceMessage& message);
+// The fields of a header that make its ID, cut the same way, for a message on
+// `board_number`.
+MessageIdFields id_fields_of(const MsgHeader& header, int board_number);
 
 // For a writer of this type alone (TextWriter, MboxWriter, JsonlWriter): its lines
 // then go to it without a virtual call, which the formats' speed needs.

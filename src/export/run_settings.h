@@ -16,8 +16,8 @@ struct RunSettings {
   ExportFormat format = ExportFormat::text;
   // --charset: the text export's charset, over CVX_TEXT; none: CVX_TEXT decides.
   std::optional<OutputText> charset;
-  // --domain: the domain of the addresses and message IDs of mbox; empty: one made
-  // from the message-base directory.
+  // --domain: the domain of the archives' addresses and message IDs; empty: the
+  // constant default_message_domain.
   std::string domain;
   bool no_notices = false;  // the two start-up notices are skipped
   bool quiet = false;       // no warnings

@@ -9,6 +9,7 @@
 
 #include "formats/kludge_lines.h"
 #include "formats/message_body.h"
+#include "formats/message_id.h"
 #include "formats/stored_text.h"
 #include "platform/out_file.h"
 
@@ -27,10 +28,16 @@ struct ExportMessage {
   StoredText board_name;
   unsigned position;  // from 1, among the board's live entries
   unsigned count;     // the board's entry of the active counts
-  // Through the previous reply links, oldest first; only for a writer that asks.
-  const int16_t* ancestors = nullptr;
+  // The ID stems of the ancestors it names, the root first and the parent last;
+  // only for a writer that asks.
+  const MessageIdStem* ancestor_ids = nullptr;
   int ancestor_count = 0;
 };
+
+// The fields the message's own ID is made of.
+inline MessageIdFields id_fields(const ExportMessage& m) {
+  return {m.board_number, m.date_text, m.time_text, m.from_name, m.to_name, m.subject};
+}
 
 struct FormatWriter : BodyLines, KludgeLines {
   virtual ~FormatWriter() = default;

@@ -122,11 +122,14 @@ void append_json_string_text(std::string* out, const char* text, std::size_t n) 
   out->append(piece.bytes.get(), piece.used);
 }
 
-JsonlWriter::JsonlWriter() : object_(message_room) { kludges_.reserve(1024); }
+JsonlWriter::JsonlWriter(std::string domain) : object_(message_room), domain_(std::move(domain)) {
+  kludges_.reserve(1024);
+}
 
 void JsonlWriter::start_file(OutFile* file) {
   out_ = file;
   out_keep_whole_pieces(out_);
+  forget_message_id_copies(&id_copies_);
 }
 
 void JsonlWriter::begin_message(const ExportMessage& m) {
@@ -158,6 +161,28 @@ void JsonlWriter::begin_message(const ExportMessage& m) {
   append_link(&object_, ",\"reply_to\":", m.prev_reply);
   append_link(&object_, ",\"next_reply\":", m.next_reply);
   append_literal(&object_, ",\"text\":\"");
+
+  // An ID is made of hex digits, dots, the domain's letters, digits and hyphens, and
+  // its brackets: nothing in it needs an escape.
+  MessageIdStem stem = message_id_stem(id_fields(m));
+  ids_ = ",\"message_id\":\"";
+  append_message_id(&ids_, stem, take_message_id_copy(&id_copies_, stem), domain_);
+  ids_ += "\",\"in_reply_to\":";
+  if (m.ancestor_count > 0) {
+    ids_ += '"';
+    append_message_id(&ids_, m.ancestor_ids[m.ancestor_count - 1], 1, domain_);
+    ids_ += '"';
+  } else {
+    ids_ += "null";
+  }
+  ids_ += ",\"references\":[";
+  for (int i = 0; i < m.ancestor_count; ++i) {
+    if (i > 0) ids_ += ',';
+    ids_ += '"';
+    append_message_id(&ids_, m.ancestor_ids[i], 1, domain_);
+    ids_ += '"';
+  }
+  ids_ += ']';
 }
 
 void JsonlWriter::line(const char* text, std::size_t n) {
@@ -179,7 +204,9 @@ void JsonlWriter::end_message(bool complete) {
   if (!complete) return;
   append_literal(&object_, "\",\"kludges\":[");
   object_.append(kludges_);
-  append_literal(&object_, "]}\n");
+  object_.push(']');
+  object_.append(ids_);
+  append_literal(&object_, "}\n");
   out_write_piece(out_, object_.bytes.get(), object_.used);
 }
 

@@ -1,19 +1,22 @@
 // Messages as JSON Lines (RFC 8259, UTF-8): one object per message per line, the
 // keys in a fixed order, the header texts as stored (escaped, not turned to glyphs),
-// the body lines and every kludge line of the text. The file only ever ends after a
+// the body lines and every kludge line of the text, then the Message-IDs the mailbox
+// of the same selection gives it and its parents. The file only ever ends after a
 // whole line.
 #pragma once
 #include <string>
 
 #include "formats/format_writer.h"
 #include "formats/json_string_text.h"
+#include "formats/message_id.h"
 #include "formats/piece_buffer.h"
 
 namespace cvx {
 
 struct JsonlWriter final : FormatWriter {
-  JsonlWriter();
+  explicit JsonlWriter(std::string domain);
   bool wants_kludges() const override { return true; }
+  bool wants_ancestors() const override { return true; }
   void start_file(OutFile* file) override;
   void begin_message(const ExportMessage& message) override;
   void line(const char* text, std::size_t n) override;
@@ -24,6 +27,9 @@ struct JsonlWriter final : FormatWriter {
   OutFile* out_ = nullptr;
   PieceBuffer object_;   // the object in hand up to its text, then the text
   std::string kludges_;  // the members of the kludges array
+  std::string domain_;
+  std::string ids_;  // the ID members, which follow the text and the kludges
+  MessageIdCopies id_copies_;
 };
 
 // The same as append_json_string_text (formats/json_string_text.h), into a piece buffer.

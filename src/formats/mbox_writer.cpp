@@ -10,25 +10,26 @@
 namespace cvx {
 namespace {
 
-constexpr std::size_t message_numbers = 65536;
 // Most messages fit; a longer one makes it grow.
 constexpr std::size_t message_room = 64 * 1024;
+// RFC 2919's bound, kept for the phrase as well as for the list's identifier.
+constexpr std::size_t list_id_most = 255;
 
-// "<NUMBER@DOMAIN>", or "<NUMBER.COPY@DOMAIN>" for a number given before.
-template <class Text>
-void append_message_id(Text* out, int number, unsigned copy, const std::string& domain) {
-  char digits[32];
-  char* at = digits;
-  *at++ = '<';
-  at = put_decimal(at, number);
-  if (copy > 1) {
-    *at++ = '.';
-    at = put_decimal(at, static_cast<long>(copy));
+// The field's value as one line: a fold is a line end before a blank.
+std::size_t unfolded_length(const PieceBuffer& field) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < field.used; ++i) {
+    bool fold = field.bytes[i] == '\n' && i + 1 < field.used && field.bytes[i + 1] == ' ';
+    if (!fold) ++length;
   }
-  *at++ = '@';
-  out->append(digits, static_cast<std::size_t>(at - digits));
-  *out += domain;
-  *out += '>';
+  return length;
+}
+
+// The length of the last UTF-8 character of a non-empty text.
+std::size_t last_character_length(const std::string& text) {
+  std::size_t at = text.size() - 1;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) --at;
+  return text.size() - at;
 }
 
 // A body line that a reader would take for the start of a message, or for one
@@ -41,13 +42,37 @@ bool needs_quoting(const char* text, std::size_t n) {
 
 }  // namespace
 
-MboxWriter::MboxWriter(std::string domain)
-    : domain_(std::move(domain)), message_(message_room), ids_given_(new uint16_t[message_numbers]) {}
+void put_list_id_field(PieceBuffer* out, int board_number, const std::string& name, const std::string& domain) {
+  std::string id = "board-" + std::to_string(board_number) + "." + domain;
+  if (name.empty()) {
+    put_token_field(out, "List-Id", "<" + id + ">");
+    return;
+  }
+  // What stands around the phrase: "List-Id: ", " <", the identifier, ">" and the
+  // line end.
+  const std::size_t around = std::strlen("List-Id: ") + id.size() + 4;
+  std::string phrase = name;
+  PieceBuffer field(512);
+  while (true) {
+    field.clear();
+    put_address_field(&field, "List-Id", phrase, id);
+    if (unfolded_length(field) - around <= list_id_most) break;
+    phrase.resize(phrase.size() - last_character_length(phrase));
+    if (phrase.empty()) {
+      field.clear();
+      put_token_field(&field, "List-Id", "<" + id + ">");
+      break;
+    }
+  }
+  out->append(field);
+}
+
+MboxWriter::MboxWriter(std::string domain) : domain_(std::move(domain)), message_(message_room) {}
 
 void MboxWriter::start_file(OutFile* file) {
   out_ = file;
   out_keep_whole_pieces(out_);
-  std::memset(ids_given_.get(), 0, message_numbers * sizeof ids_given_[0]);
+  forget_message_id_copies(&id_copies_);
 }
 
 // Made for every message: its texts go through strings kept for their room.
@@ -82,23 +107,23 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   }
   put_text_field(&message_, "X-BBS-Date", text_);
 
-  uint16_t& given = ids_given_[static_cast<uint16_t>(m.number)];
-  if (given < UINT16_MAX) ++given;
+  MessageIdStem stem = message_id_stem(id_fields(m));
   tokens_.clear();
-  append_message_id(&tokens_, m.number, given, domain_);
+  append_message_id(&tokens_, stem, take_message_id_copy(&id_copies_, stem), domain_);
   put_token_field(&message_, "Message-ID", tokens_);
-  if (m.prev_reply != 0) {
+  message_ += "X-BBS-ID-Rule: ";
+  message_.commit(put_decimal(message_.room(24), message_id_rule));
+  message_ += '\n';
+  if (m.ancestor_count > 0) {
     tokens_.clear();
-    append_message_id(&tokens_, m.prev_reply, 1, domain_);
+    append_message_id(&tokens_, m.ancestor_ids[m.ancestor_count - 1], 1, domain_);
     put_token_field(&message_, "In-Reply-To", tokens_);
-    if (m.ancestor_count > 0) {
-      tokens_.clear();
-      for (int i = 0; i < m.ancestor_count; ++i) {
-        if (i > 0) tokens_ += ' ';
-        append_message_id(&tokens_, m.ancestors[i], 1, domain_);
-      }
-      put_token_field(&message_, "References", tokens_);
+    tokens_.clear();
+    for (int i = 0; i < m.ancestor_count; ++i) {
+      if (i > 0) tokens_ += ' ';
+      append_message_id(&tokens_, m.ancestor_ids[i], 1, domain_);
     }
+    put_token_field(&message_, "References", tokens_);
   }
   if (m.next_reply != 0) put_token_field(&message_, "X-BBS-Next-Reply", std::to_string(m.next_reply));
   if (m.board_number != board_number_ ||
@@ -106,10 +131,11 @@ void MboxWriter::begin_message(const ExportMessage& m) {
     board_number_ = m.board_number;
     board_name_.assign(m.board_name.chars, m.board_name.length);
     header_text_utf8(m.board_name.chars, m.board_name.length, &text_);
-    board_field_.clear();
-    put_text_field(&board_field_, "X-BBS-Board", std::to_string(m.board_number) + (text_.empty() ? "" : " " + text_));
+    board_fields_.clear();
+    put_text_field(&board_fields_, "X-BBS-Board", std::to_string(m.board_number) + (text_.empty() ? "" : " " + text_));
+    put_list_id_field(&board_fields_, m.board_number, text_, domain_);
   }
-  message_.append(board_field_);
+  message_.append(board_fields_);
   char numbers[64];
   char* at = put_decimal(numbers, m.number);
   *at++ = ' ';

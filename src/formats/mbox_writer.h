@@ -1,13 +1,14 @@
 // Messages as a mailbox in the mboxrd form of the default mbox format (RFC 4155): LF
 // line ends; each message a "From " line, its header fields, an empty line, its body
 // lines in UTF-8 (a line that matches ^>*From gets one more >), and an empty line.
-// The file only ever ends after a whole message.
+// The file only ever ends after a whole message. Message-IDs as formats/message_id.h
+// makes them, each message marked with the rule's X-BBS-ID-Rule field, and a List-Id
+// per board.
 #pragma once
-#include <cstdint>
-#include <memory>
 #include <string>
 
 #include "formats/format_writer.h"
+#include "formats/message_id.h"
 #include "formats/piece_buffer.h"
 
 namespace cvx {
@@ -25,14 +26,17 @@ struct MboxWriter final : FormatWriter {
   OutFile* out_ = nullptr;
   // Texts of the message in hand, kept from message to message for their room.
   std::string name_, address_, text_, tokens_;
-  // The board field, made again only when the board changes.
+  // The board's fields, made again only when the board changes.
   int board_number_ = -1;
   std::string board_name_;
-  PieceBuffer board_field_{256};
-  PieceBuffer message_;  // the message in hand, written when it is whole
-  // How often each message number was given an ID in this file, so that no two
-  // messages share one: index number + 32768.
-  std::unique_ptr<uint16_t[]> ids_given_;
+  PieceBuffer board_fields_{1024};
+  PieceBuffer message_;        // the message in hand, written when it is whole
+  MessageIdCopies id_copies_;  // so that no two messages of the file share an ID
 };
+
+// "List-Id: NAME <board-N.DOMAIN>\n" (RFC 2919): the board's name (UTF-8) as the
+// phrase, by the rules of a display name, cut at whole characters where its encoded
+// form would pass 255 characters; without a phrase for an empty name.
+void put_list_id_field(PieceBuffer* out, int board_number, const std::string& name, const std::string& domain);
 
 }  // namespace cvx

@@ -1,13 +1,14 @@
 // The archive formats read by other programs: every mailbox by Python's mailbox
 // module and every JSON Lines file by jq and Python's json, each message compared
-// field by field with the UTF-8 text export of the same selection
-// (tests/e2e/scripts/archive_check.py); and what a run that stops leaves behind:
-// the archive it would have replaced.
+// field by field with the UTF-8 text export of the same selection and the IDs of the
+// two formats with each other (tests/e2e/scripts/archive_check.py); and what a run
+// that stops leaves behind: the archive it would have replaced.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/lines.h"
 #include "support/run_binary.h"
 #include "support/temp_files.h"
 
@@ -202,6 +203,8 @@ class ArchiveFormats : public ::testing::Test {
     EXPECT_EQ(r.out, expected) << r.err;
     r = shell("python3 " + std::string(archive_check) + " jsonl " + text + " " + jsonl);
     EXPECT_EQ(r.out, expected) << r.err;
+    r = shell("python3 " + std::string(archive_check) + " ids " + mbox + " " + jsonl);
+    EXPECT_EQ(r.out, expected) << r.err;
     // jq: every line on its own is one object, and there are as many as messages.
     r = shell(
         "n=0; while IFS= read -r line; do printf '%s\\n' \"$line\" | jq -e 'type == \"object\"' >/dev/null "
@@ -245,32 +248,48 @@ TEST_F(ArchiveFormats, JsonLinesKeepEveryKludgeLineWithOrWithoutKludgeOption) {
 }
 
 // A thread holds together where the selection left the parents out: the ancestors
-// are read through the reply links whether or not they are exported, and a link stops
-// at a number met before, at a deleted message and at one the index does not hold.
+// are read through the reply links whether or not they are exported, and named by
+// their own IDs; a message names no parent that is itself, deleted or not in the
+// index.
 TEST_F(ArchiveFormats, ReferencesFollowTheReplyLinksBeyondTheSelection) {
   ASSERT_EQ(export_to("T.MBOX", {"--format=mbox", "--domain=bbs.example"}).status, 0);
-  std::string box = read_file(dir / "T.MBOX");
-  struct Case {
-    const char* message;
-    const char* fields;
-  } cases[] = {
-      {"Message-ID: <1@bbs.example>\nX-BBS-Next-Reply: 2\n", nullptr},
-      {"Message-ID: <2@bbs.example>\nIn-Reply-To: <1@bbs.example>\nReferences: <1@bbs.example>\n", nullptr},
-      {"Message-ID: <5@bbs.example>\nIn-Reply-To: <4@bbs.example>\n"
-       "References: <1@bbs.example> <2@bbs.example> <3@bbs.example> <4@bbs.example>\n",
-       nullptr},
-      {"Message-ID: <5.2@bbs.example>\n", nullptr},
-      {"Message-ID: <7@bbs.example>\nIn-Reply-To: <7@bbs.example>\nX-BBS-Board", nullptr},
-      {"Message-ID: <8@bbs.example>\nIn-Reply-To: <9@bbs.example>\nX-BBS-Board", nullptr},
-      {"Message-ID: <10@bbs.example>\nIn-Reply-To: <30000@bbs.example>\nX-BBS-Board", nullptr},
+  // Each message's Message-ID, In-Reply-To and References, in the file's order.
+  const std::string fields =
+      "python3 -c \"import mailbox, sys\n"
+      "for m in mailbox.mbox(sys.argv[1]):\n"
+      "    print(m['Message-ID'], m['In-Reply-To'], ' '.join((m['References'] or 'None').split()))\" ";
+  RunResult r = shell(fields + "T.MBOX");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = test::lines_of(r.out);
+  ASSERT_EQ(lines.size(), 9u) << r.out;
+  std::vector<std::string> ids;
+  for (const std::string& line : lines) ids.push_back(line.substr(0, line.find(' ')));
+  // In export order: 1 2 3 4 on board 1, 5 and 6 (whose header says 5) on board 2,
+  // 7 (answers itself), 8 (answers deleted 9) and 10 (answers 30000) on board 4.
+  const std::string& id1 = ids[0];
+  const std::string& id2 = ids[1];
+  const std::string& id3 = ids[2];
+  const std::string& id4 = ids[3];
+  const std::vector<std::string> expected = {
+      id1 + " None None",
+      id2 + " " + id1 + " " + id1,
+      id3 + " " + id2 + " " + id1 + " " + id2,
+      id4 + " " + id3 + " " + id1 + " " + id2 + " " + id3,
+      ids[4] + " " + id4 + " " + id1 + " " + id2 + " " + id3 + " " + id4,
+      ids[5] + " None None",
+      ids[6] + " None None",
+      ids[7] + " None None",
+      ids[8] + " None None",
   };
-  for (const Case& c : cases) EXPECT_NE(box.find(c.message), std::string::npos) << c.message << "\n" << box;
+  EXPECT_EQ(lines, expected);
+  for (const std::string& id : ids) EXPECT_EQ(id.size(), std::string("<0123456789abcdef@bbs.example>").size()) << id;
 
-  // Message 5 alone: its ancestors on board 1 are still named.
+  // Up to message 5: its ancestors are named as before, with the same IDs.
   ASSERT_EQ(export_to("FIVE.MBOX", {"--format=mbox", "--domain=bbs.example", "-B", "2", "-LAST", "5"}).status, 0);
-  EXPECT_NE(read_file(dir / "FIVE.MBOX")
-                .find("References: <1@bbs.example> <2@bbs.example> <3@bbs.example> <4@bbs.example>\n"),
-            std::string::npos);
+  r = shell(fields + "FIVE.MBOX");
+  lines = test::lines_of(r.out);
+  ASSERT_FALSE(lines.empty()) << r.err;
+  EXPECT_EQ(lines.back(), expected[4]);
 }
 
 TEST_F(ArchiveFormats, TheFirstMessageHasTheseHeaderFields) {
@@ -282,9 +301,11 @@ TEST_F(ArchiveFormats, TheFirstMessageHasTheseHeaderFields) {
             "Subject: =?UTF-8?B?R3LDtsOfZSDilZTilZDilZDilZcgw7xiZXIgYWxsZXM=?=\n"
             "Date: Sun, 02 Jan 1994 12:00:00 -0000\n"
             "X-BBS-Date: 01-02-94 12:00\n"
-            "Message-ID: <1@bbs.example>\n"
+            "Message-ID: <16f234cd856451e7@bbs.example>\n"
+            "X-BBS-ID-Rule: 2\n"
             "X-BBS-Next-Reply: 2\n"
             "X-BBS-Board: =?UTF-8?B?MSBDYWbDqSBDcsOobWU=?=\n"
+            "List-Id: =?UTF-8?B?Q2Fmw6kgQ3LDqG1l?= <board-1.bbs.example>\n"
             "X-BBS-Message: 1 (1 of 4)\n"
             "MIME-Version: 1.0\n"
             "Content-Type: text/plain; charset=utf-8\n"
@@ -346,17 +367,28 @@ TEST_F(ArchiveFormats, ACharsetTheyCannotHaveIsRefused) {
   }
 }
 
-// The domain is the same for every run on a base and differs between bases.
-TEST_F(ArchiveFormats, TheDomainComesFromTheBaseDirectory) {
-  ASSERT_EQ(export_to("A.MBOX", {"--format=mbox"}).status, 0);
-  ASSERT_EQ(export_to("B.MBOX", {"--format=mbox"}).status, 0);
-  ASSERT_EQ(make_base(dir.path, awkward_base, "other"), 0);
-  ASSERT_EQ(export_to("C.MBOX", {"--format=mbox"}, nullptr, dir / "other").status, 0);
-  std::string a = domain_of("A.MBOX");
-  EXPECT_EQ(a, domain_of("B.MBOX"));
-  EXPECT_NE(a, domain_of("C.MBOX"));
-  EXPECT_EQ(a.size(), std::string("cvx-0123456789.invalid").size()) << a;
-  EXPECT_EQ(a.substr(a.size() - 8), ".invalid");
+// Nothing of where the base lies goes into an archive: the same base copied to
+// another directory exports the same bytes, at the constant domain unless --domain
+// gives one.
+TEST_F(ArchiveFormats, TheSameBaseElsewhereExportsTheSameBytes) {
+  ASSERT_EQ(shell("mkdir -p moved/further && cp -r bbs moved/further/bbs").status, 0);
+  for (const char* format : {"mbox", "jsonl"}) {
+    SCOPED_TRACE(format);
+    std::string option = std::string("--format=") + format;
+    ASSERT_EQ(export_to("HERE.OUT", {option}).status, 0);
+    ASSERT_EQ(export_to("THERE.OUT", {option}, nullptr, dir / "moved/further/bbs").status, 0);
+    std::string here = read_file(dir / "HERE.OUT");
+    ASSERT_GT(here.size(), 1000u);
+    EXPECT_EQ(read_file(dir / "THERE.OUT"), here);
+    EXPECT_NE(here.find("@cvx.invalid>"), std::string::npos);
+    if (std::string(format) == "mbox") {
+      EXPECT_EQ(domain_of("HERE.OUT"), "cvx.invalid");
+    }
+    ASSERT_EQ(export_to("NAMED.OUT", {option, "--domain=harbour.example"}).status, 0);
+    std::string named = read_file(dir / "NAMED.OUT");
+    EXPECT_EQ(named.find("cvx.invalid"), std::string::npos);
+    EXPECT_NE(named.find("@harbour.example>"), std::string::npos);
+  }
 }
 
 // A run that stops (the file size limit, on a base larger than the output buffer; a

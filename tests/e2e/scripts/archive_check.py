@@ -2,15 +2,21 @@
 """Reads an archive cvx wrote (a mailbox or JSON Lines) with Python's own readers
 and compares every message, field by field, with the UTF-8 text export of the same
 selection; in a mailbox, each encoded word of the text fields is also decoded on its
-own, as strict readers do. Prints the number of messages compared; exits 1 with the
-first difference.
+own, as strict readers do. Each Message-ID is checked against its own making: the
+first 16 hex digits of SHA-256 over the board number, date, time, sender, recipient
+and subject as stored (code page 437), each with a NUL, and ".N" for the N-th repeat
+in the file. "ids" compares the IDs of a mailbox and a JSON Lines file of the same
+selection. Prints the number of messages compared; exits 1 with the first
+difference.
 
     archive_check.py mbox TEXT.TXT ARCHIVE.MBOX DOMAIN
     archive_check.py jsonl TEXT.TXT ARCHIVE.JSONL
+    archive_check.py ids ARCHIVE.MBOX ARCHIVE.JSONL
 """
 import base64
 import binascii
 import email.policy
+import hashlib
 import json
 import mailbox
 import re
@@ -74,9 +80,32 @@ def address(name, domain):
     return (local or "unknown") + "@" + domain
 
 
-def expect(what, got, wanted, number):
+def stem(board, date, time, sender, recipient, subject):
+    """The ID's stem from the fields as text: each back to its stored bytes."""
+    fields = [str(board).encode("ascii")] + [f.encode("cp437") for f in (date, time, sender, recipient, subject)]
+    return hashlib.sha256(b"".join(f + b"\0" for f in fields)).hexdigest()[:16]
+
+
+class Ids:
+    """The IDs of one file in their order: the copy of each stem counted."""
+
+    def __init__(self):
+        self.copies = {}
+
+    def next(self, stem_digits, domain):
+        copy = self.copies.get(stem_digits, 0) + 1
+        self.copies[stem_digits] = copy
+        return "<%s%s@%s>" % (stem_digits, "" if copy == 1 else ".%d" % copy, domain)
+
+
+def id_parts(message_id):
+    m = re.fullmatch(r"<([0-9a-f]{16})(?:\.([2-9]|[1-9]\d+))?@([a-z0-9.-]+)>", message_id or "")
+    return m and m.groups()
+
+
+def expect(what, got, wanted, number, source="the text export"):
     if got != wanted:
-        fail("message %d, %s: %r, the text export says %r" % (number, what, got, wanted))
+        fail("message %d, %s: %r, %s says %r" % (number, what, got, source, wanted))
 
 
 ENCODED_WORD = re.compile(r"=\?UTF-8\?([BQ])\?([^?]*)\?=")
@@ -135,6 +164,7 @@ def check_mbox(texts, path, domain):
     if len(keys) != len(texts):
         fail("%d messages in the mailbox, %d in the text export" % (len(keys), len(texts)))
     ids = set()
+    made = Ids()
     for key, t in zip(keys, texts):
         n = t["number"]
         raw = box.get_bytes(key)
@@ -152,14 +182,27 @@ def check_mbox(texts, path, domain):
         expect("X-BBS-Message", str(m["X-BBS-Message"]), "%d (%d of %d)" % (n, t["position"], t["count"]), n)
         board = str(m["X-BBS-Board"])
         expect("X-BBS-Board name", board.partition(" ")[2], glyphs(t["board_name"]), n)
+        board_number = int(board.partition(" ")[0])
         message_id = str(m["Message-ID"])
         if message_id in ids:
             fail("message %d: Message-ID %s given twice" % (n, message_id))
         ids.add(message_id)
-        if not re.fullmatch(r"<%d(\.\d+)?@%s>" % (n, re.escape(domain)), message_id):
-            fail("message %d: Message-ID %s" % (n, message_id))
-        expect("In-Reply-To", m["In-Reply-To"] and str(m["In-Reply-To"]),
-               t["prev"] and "<%d@%s>" % (t["prev"], domain), n)
+        expect("Message-ID", message_id,
+               made.next(stem(board_number, date, time, t["from"], t["to"], t["subject"]), domain), n)
+        expect("X-BBS-ID-Rule", m.get_all("X-BBS-ID-Rule"), ["2"], n)
+        # RFC 2919: the phrase, then the list's identifier, which differs by board.
+        list_id = m["List-Id"]
+        expect("List-Id identifier", re.sub(r".*<(.*)>$", r"\1", str(list_id)), "board-%d.%s" % (board_number, domain),
+               n)
+        expect("List-Id phrase", str(list_id).rpartition(" <")[0] if " <" in str(list_id) else "",
+               glyphs(t["board_name"]), n)
+        # Only a parent the index holds is named, and the root of the list comes first.
+        references = str(m["References"]).split() if m["References"] else []
+        expect("In-Reply-To", m["In-Reply-To"] and str(m["In-Reply-To"]), references[-1] if references else None, n)
+        if len(references) > 10 or any(not id_parts(r) or id_parts(r)[1] for r in references):
+            fail("message %d: References %r" % (n, references))
+        if references and t["prev"] is None:
+            fail("message %d names a parent without a reply link" % n)
         expect("X-BBS-Next-Reply", m["X-BBS-Next-Reply"] and int(str(m["X-BBS-Next-Reply"])), t["next"], n)
         if m["Date"] is None or m["Date"].datetime is None:
             fail("message %d: no Date Python can read" % n)
@@ -185,7 +228,8 @@ def check_jsonl(texts, path):
     if len(lines) != len(texts):
         fail("%d lines, %d messages in the text export" % (len(lines), len(texts)))
     keys = ["board", "board_name", "number", "position", "count", "date", "time", "datetime", "from", "to",
-            "subject", "reply_to", "next_reply", "text", "kludges"]
+            "subject", "reply_to", "next_reply", "text", "kludges", "message_id", "in_reply_to", "references"]
+    made = Ids()
 
     def no_constants(name):
         fail("%s is not JSON" % name)
@@ -205,13 +249,40 @@ def check_jsonl(texts, path):
             fail("message %d: datetime %r" % (n, o["datetime"]))
         if not all(isinstance(k, str) for k in o["kludges"]):
             fail("message %d: kludges %r" % (n, o["kludges"]))
+        parts = id_parts(o["message_id"])
+        if not parts:
+            fail("message %d: message_id %r" % (n, o["message_id"]))
+        expect("message_id", o["message_id"],
+               made.next(stem(o["board"], o["date"], o["time"], o["from"], o["to"], o["subject"]), parts[2]), n)
+        references = o["references"]
+        expect("in_reply_to", o["in_reply_to"], references[-1] if references else None, n)
     return len(lines)
 
 
+def check_ids(mbox_path, jsonl_path):
+    """The mailbox's Message-ID, In-Reply-To and References of each message against the
+    JSON Lines keys of the same message."""
+    box = mailbox.mbox(mbox_path, create=False)
+    with open(jsonl_path, encoding="utf-8") as f:
+        objects = [json.loads(line) for line in f]
+    if len(box) != len(objects):
+        fail("%d messages in the mailbox, %d lines" % (len(box), len(objects)))
+    for key, o in zip(box.keys(), objects):
+        m = email.message_from_bytes(box.get_bytes(key), policy=email.policy.default)
+        n = o["number"]
+        expect("message_id", o["message_id"], str(m["Message-ID"]), n, "the mailbox")
+        expect("in_reply_to", o["in_reply_to"], m["In-Reply-To"] and str(m["In-Reply-To"]), n, "the mailbox")
+        expect("references", o["references"], str(m["References"]).split() if m["References"] else [], n, "the mailbox")
+    return len(objects)
+
+
 def main():
-    mode, text_path, archive = sys.argv[1:4]
-    texts = text_export(text_path)
-    count = check_mbox(texts, archive, sys.argv[4]) if mode == "mbox" else check_jsonl(texts, archive)
+    mode, first, second = sys.argv[1:4]
+    if mode == "ids":
+        print(check_ids(first, second))
+        return
+    texts = text_export(first)
+    count = check_mbox(texts, second, sys.argv[4]) if mode == "mbox" else check_jsonl(texts, second)
     print(count)
 
 
