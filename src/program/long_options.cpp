@@ -98,7 +98,8 @@ const LongOption long_options[] = {
      take_format},
     {"charset", "CHARSET", OptionPlace::export_only, "cp437 or utf8: the text files' charset (over CVX_TEXT)",
      take_charset},
-    {"domain", "NAME", OptionPlace::export_only, "the domain of mbox addresses and message IDs", take_domain},
+    {"domain", "NAME", OptionPlace::export_only, "the archives' domain of addresses and IDs (cvx.invalid)",
+     take_domain},
     {"dry-run", nullptr, OptionPlace::export_only,
      "read and select as the export would and write nothing;\n"
      "list each file it would write, its messages and boards",
