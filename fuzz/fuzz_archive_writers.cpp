@@ -244,7 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   header.block_count = open_text_file(blocks, block_bytes);
 
   const cvx::MessageIdStem ancestors[] = {{0x0123456789abcdefu}, {header.prev_reply}};
-  cvx::SourceMessage message{&header, &board, 7, 1, 1, ancestors, header.prev_reply != 0 ? 2 : 0};
+  cvx::SourceMessage message{&header,   &board,
+                             7,         1,
+                             1,         cvx::message_id_stem(cvx::id_fields_of(header, 7)),
+                             ancestors, header.prev_reply != 0 ? 2 : 0};
   cvx::MboxWriter mbox("fuzz.invalid");
   std::string box = write_one(&mbox, message, include_kludges, "ONE.MBOX");
   check_mbox(box);

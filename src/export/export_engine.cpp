@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "export/ancestor_ids.h"
 #include "export/criteria.h"
 #include "export/export_result.h"
 #include "export/export_texts.h"
@@ -12,6 +11,7 @@
 #include "export/message_source.h"
 #include "export/progress_window.h"
 #include "export/run_settings.h"
+#include "export/thread_ids.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
@@ -35,10 +35,10 @@ struct ExportRun {
   const ExportCriteria& criteria;
   const MessageBaseFiles& files;
   FormatWriter* writer;
-  MessageDelivery deliver;    // the messages' way to it
-  ThreadIndex* threads;       // the index's numbers, when the writer wants ancestors
-  AncestorIds* ancestor_ids;  // with them, the IDs of the ancestors named so far
-  bool whole_extension;       // board file names keep the output name's extension whole
+  MessageDelivery deliver;  // the messages' way to it
+  ThreadIndex* threads;     // the index's numbers, when the writer wants IDs
+  ThreadIds* ids;           // with them, the stems made so far
+  bool whole_extension;     // board file names keep the output name's extension whole
   ExportResult* result;
   bool dry_run;  // the files checked and counted, never opened for writing
   bool replace;  // the archives: each file replaced only whole (out_replace)
@@ -98,10 +98,11 @@ int export_message(ExportRun& run, int number, const SourceMessage& base_message
   SourceMessage message = base_message;
   MessageIdStem ids[most_ancestors];
   if (run.threads) {
+    message.id = own_id(run.ids, *run.threads, number, *message.header, message.board_number);
     int16_t ancestors[most_ancestors];
     int count = find_ancestors(run.threads, number, *message.header, ancestors);
     message.ancestor_ids = ids;
-    message.ancestor_count = ancestor_ids(run.ancestor_ids, *run.threads, ancestors, count, ids);
+    message.ancestor_count = ancestor_ids(run.ids, *run.threads, ancestors, count, ids);
   }
   int delivered = run.deliver(run.writer, message, run.criteria.include_kludges);
   if (out->failed) {
@@ -316,13 +317,13 @@ int export_messages() {
 
   ChosenWriter chosen = make_format_writer(settings.format, settings.domain);
   std::unique_ptr<ThreadIndex> threads;
-  std::unique_ptr<AncestorIds> ancestors;
-  if (chosen.writer->wants_ancestors()) {
+  std::unique_ptr<ThreadIds> ids;
+  if (chosen.writer->wants_ids()) {
     threads = read_thread_index();
-    ancestors = std::make_unique<AncestorIds>();
+    ids.reset(new ThreadIds);  // not cleared: a stem is read only where `known` says
   }
   bool text = settings.format == ExportFormat::text;
-  ExportRun run{c,     files,   chosen.writer.get(), chosen.deliver, threads.get(), ancestors.get(),
+  ExportRun run{c,     files,   chosen.writer.get(), chosen.deliver, threads.get(), ids.get(),
                 !text, &result, settings.dry_run,   !text};
   int status = export_boards(run, info, selected);
   if (status != 0) result.failed = true;

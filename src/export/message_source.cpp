@@ -29,6 +29,7 @@ ExportMessage cut_to_text(const SourceMessage& m) {
           stored_text(m.board->name),
           m.position,
           m.count,
+          m.id,
           m.ancestor_ids,
           m.ancestor_count};
 }

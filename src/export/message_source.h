@@ -17,8 +17,9 @@ struct SourceMessage {
   int board_number;
   unsigned position;  // from 1, among the board's live entries
   unsigned count;     // the board's entry of the active counts
-  // The ID stems of the ancestors it names, the root first and the parent last;
-  // only for a writer that asks.
+  // Only for a writer that wants IDs: its own stem and those of the ancestors it
+  // names, the root first and the parent last.
+  MessageIdStem id{};
   const MessageIdStem* ancestor_ids = nullptr;
   int ancestor_count = 0;
 };

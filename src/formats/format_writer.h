@@ -28,21 +28,18 @@ struct ExportMessage {
   StoredText board_name;
   unsigned position;  // from 1, among the board's live entries
   unsigned count;     // the board's entry of the active counts
-  // The ID stems of the ancestors it names, the root first and the parent last;
-  // only for a writer that asks.
+  // Only for a writer that wants IDs: the stem of its own (message_id_stem of its
+  // board and fields) and those of the ancestors it names, the root first and the
+  // parent last.
+  MessageIdStem id{};
   const MessageIdStem* ancestor_ids = nullptr;
   int ancestor_count = 0;
 };
 
-// The fields the message's own ID is made of.
-inline MessageIdFields id_fields(const ExportMessage& m) {
-  return {m.board_number, m.date_text, m.time_text, m.from_name, m.to_name, m.subject};
-}
-
 struct FormatWriter : BodyLines, KludgeLines {
   virtual ~FormatWriter() = default;
   virtual bool wants_kludges() const { return false; }
-  virtual bool wants_ancestors() const { return false; }
+  virtual bool wants_ids() const { return false; }
   // Every message from now on goes into this file, which starts empty.
   virtual void start_file(OutFile* out) = 0;
   virtual void begin_message(const ExportMessage& message) = 0;

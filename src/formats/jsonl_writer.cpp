@@ -133,6 +133,7 @@ void JsonlWriter::start_file(OutFile* file) {
 }
 
 void JsonlWriter::begin_message(const ExportMessage& m) {
+  prefetch_message_id_copy(id_copies_, m.id);
   object_.clear();
   kludges_.clear();
   append_literal(&object_, "{\"board\":");
@@ -164,9 +165,8 @@ void JsonlWriter::begin_message(const ExportMessage& m) {
 
   // An ID is made of hex digits, dots, the domain's letters, digits and hyphens, and
   // its brackets: nothing in it needs an escape.
-  MessageIdStem stem = message_id_stem(id_fields(m));
   ids_ = ",\"message_id\":\"";
-  append_message_id(&ids_, stem, take_message_id_copy(&id_copies_, stem), domain_);
+  append_message_id(&ids_, m.id, take_message_id_copy(&id_copies_, m.id), domain_);
   ids_ += "\",\"in_reply_to\":";
   if (m.ancestor_count > 0) {
     ids_ += '"';

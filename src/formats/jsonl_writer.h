@@ -16,7 +16,7 @@ namespace cvx {
 struct JsonlWriter final : FormatWriter {
   explicit JsonlWriter(std::string domain);
   bool wants_kludges() const override { return true; }
-  bool wants_ancestors() const override { return true; }
+  bool wants_ids() const override { return true; }
   void start_file(OutFile* file) override;
   void begin_message(const ExportMessage& message) override;
   void line(const char* text, std::size_t n) override;

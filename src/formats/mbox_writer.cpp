@@ -77,6 +77,7 @@ void MboxWriter::start_file(OutFile* file) {
 
 // Made for every message: its texts go through strings kept for their room.
 void MboxWriter::begin_message(const ExportMessage& m) {
+  prefetch_message_id_copy(id_copies_, m.id);
   StoredDate date = read_stored_date(m.date_text.chars, m.date_text.length, m.time_text.chars, m.time_text.length);
   message_.clear();
   address_local_part(m.from_name.chars, m.from_name.length, &address_);
@@ -107,9 +108,8 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   }
   put_text_field(&message_, "X-BBS-Date", text_);
 
-  MessageIdStem stem = message_id_stem(id_fields(m));
   tokens_.clear();
-  append_message_id(&tokens_, stem, take_message_id_copy(&id_copies_, stem), domain_);
+  append_message_id(&tokens_, m.id, take_message_id_copy(&id_copies_, m.id), domain_);
   put_token_field(&message_, "Message-ID", tokens_);
   message_ += "X-BBS-ID-Rule: ";
   message_.commit(put_decimal(message_.room(24), message_id_rule));

@@ -1,47 +1,37 @@
 #include "formats/message_id.h"
 
-#include <openssl/evp.h>
+// libcrypto's own SHA-256 functions, without the EVP layer: they were marked
+// deprecated in OpenSSL 3.0 but are there through 3.x. Through EVP each hash went
+// through the provider's dispatch and the library's start-up read its configuration
+// and loaded its providers; a whole base's export took a tenth longer than with these.
+#define OPENSSL_API_COMPAT 10101
+#include <openssl/sha.h>
 
 #include <climits>
 #include <cstring>
 
 #include "formats/decimal.h"
-#include "platform/out_of_memory.h"
 
 namespace cvx {
 namespace {
 
-// The digest and a context fetched once: a fetch for every message would cost more
-// than the hash itself. Either fails only for lack of memory.
-struct Sha256 {
-  EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-};
-
-Sha256& sha256() {
-  static Sha256 made;
-  if (!made.md || !made.context) out_of_memory();
-  return made;
-}
-
 // The fields and their NULs, gathered before they go to the digest in one update
 // (a record's fields always fit; longer texts go on their own).
 struct DigestInput {
-  EVP_MD_CTX* context;
+  SHA256_CTX context;
   char bytes[512];
   std::size_t used = 0;
 
-  explicit DigestInput(EVP_MD_CTX* digest_context) : context(digest_context) {}
-
+  DigestInput() { SHA256_Init(&context); }
   void flush() {
-    if (used != 0 && EVP_DigestUpdate(context, bytes, used) != 1) out_of_memory();
+    SHA256_Update(&context, bytes, used);
     used = 0;
   }
   void add(const char* text, std::size_t n) {
     if (n + 1 > sizeof bytes - used) {
       flush();
       if (n + 1 > sizeof bytes) {
-        if (EVP_DigestUpdate(context, text, n) != 1) out_of_memory();
+        SHA256_Update(&context, text, n);
         n = 0;
       }
     }
@@ -50,6 +40,38 @@ struct DigestInput {
     bytes[used++] = '\0';
   }
 };
+
+// A table grows four times over, so that a whole base's stems move a third as often
+// as they are taken.
+constexpr std::size_t first_slots = 1024;
+constexpr std::size_t growth = 4;
+
+// The highest copy given of the stem, 0 for none yet, made room for.
+unsigned& highest_copy(MessageIdCopies* copies, uint64_t stem) {
+  using Slot = MessageIdCopies::Slot;
+  if (stem == 0) return copies->zero_highest;
+  // At most half full, so that a search ends soon.
+  if (2 * (copies->used + 1) > copies->slots.size()) {
+    std::vector<Slot> slots(copies->slots.empty() ? first_slots : growth * copies->slots.size(), Slot{0, 0});
+    std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : copies->slots) {
+      if (slot.stem == 0) continue;
+      std::size_t at = slot.stem & mask;
+      while (slots[at].stem != 0) at = (at + 1) & mask;
+      slots[at] = slot;
+    }
+    copies->slots.swap(slots);
+  }
+  std::size_t mask = copies->slots.size() - 1;
+  std::size_t at = stem & mask;
+  while (copies->slots[at].stem != stem && copies->slots[at].stem != 0) at = (at + 1) & mask;
+  Slot& slot = copies->slots[at];
+  if (slot.stem == 0) {
+    slot.stem = stem;
+    ++copies->used;
+  }
+  return slot.highest;
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -60,17 +82,15 @@ int hex_value(char c) {
 }  // namespace
 
 MessageIdStem message_id_stem(const MessageIdFields& f) {
-  Sha256& hash = sha256();
-  if (EVP_DigestInit_ex2(hash.context, hash.md, nullptr) != 1) out_of_memory();
-  DigestInput input(hash.context);
+  DigestInput input;
   char board[24];
   input.add(board, static_cast<std::size_t>(put_decimal(board, f.board_number) - board));
   for (const StoredText& text : {f.date_text, f.time_text, f.from_name, f.to_name, f.subject}) {
     input.add(text.chars, text.length);
   }
   input.flush();
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  if (EVP_DigestFinal_ex(hash.context, digest, nullptr) != 1) out_of_memory();
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256_Final(digest, &input.context);
   uint64_t value = 0;
   for (int i = 0; i < 8; ++i) value = value << 8 | digest[i];
   return {value};
@@ -83,8 +103,10 @@ char* put_message_id_stem(char* at, MessageIdStem stem) {
 }
 
 void append_message_id(std::string* out, MessageIdStem stem, unsigned copy, const std::string& domain) {
-  char text[48];
-  char* at = text;
+  // Made whole where it is kept: one to three for every message written.
+  std::size_t start = out->size();
+  out->resize(start + message_id_stem_digits + 24 + domain.size() + 2);
+  char* at = out->data() + start;
   *at++ = '<';
   at = put_message_id_stem(at, stem);
   if (copy > 1) {
@@ -92,9 +114,10 @@ void append_message_id(std::string* out, MessageIdStem stem, unsigned copy, cons
     at = put_decimal(at, static_cast<long>(copy));
   }
   *at++ = '@';
-  out->append(text, static_cast<std::size_t>(at - text));
-  *out += domain;
-  *out += '>';
+  std::memcpy(at, domain.data(), domain.size());
+  at += domain.size();
+  *at++ = '>';
+  out->resize(static_cast<std::size_t>(at - out->data()));
 }
 
 int read_message_id_local_part(const char* text, std::size_t n, MessageIdStem* stem, unsigned* copy) {
@@ -138,16 +161,17 @@ int read_message_id(const char* text, std::size_t n, MessageIdParts* parts) {
   return 0;
 }
 
-void forget_message_id_copies(MessageIdCopies* copies) { copies->highest.clear(); }
+// A new file starts small again: one file per board holds few messages each.
+void forget_message_id_copies(MessageIdCopies* copies) { *copies = MessageIdCopies(); }
 
 unsigned take_message_id_copy(MessageIdCopies* copies, MessageIdStem stem) {
-  unsigned& highest = copies->highest[stem.value];
+  unsigned& highest = highest_copy(copies, stem.value);
   if (highest < UINT_MAX) ++highest;
   return highest;
 }
 
 void note_message_id_copy(MessageIdCopies* copies, MessageIdStem stem, unsigned copy) {
-  unsigned& highest = copies->highest[stem.value];
+  unsigned& highest = highest_copy(copies, stem.value);
   if (copy > highest) highest = copy;
 }
 

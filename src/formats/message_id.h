@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "formats/stored_text.h"
 
@@ -65,12 +65,24 @@ int read_message_id_local_part(const char* text, std::size_t n, MessageIdStem* s
 int read_message_id(const char* text, std::size_t n, MessageIdParts* parts);
 
 // The copies of each stem one file holds, so that no two of its messages share an ID.
-// The writer of a file owns one; an update seeds it with the IDs the file has.
+// The writer of a file owns one; an update seeds it with the IDs the file has. A table
+// of open addresses: a stem's own bits, already uniform, pick its slot.
 struct MessageIdCopies {
-  std::unordered_map<uint64_t, unsigned> highest;  // stem: the highest copy given
+  struct Slot {
+    uint64_t stem;     // 0: free
+    unsigned highest;  // the highest copy given of it
+  };
+  std::vector<Slot> slots;
+  std::size_t used = 0;
+  unsigned zero_highest = 0;  // the stem 0, which a free slot cannot hold
 };
 
 void forget_message_id_copies(MessageIdCopies* copies);
+// Where the stem's count lies, asked for ahead of take_message_id_copy: a stem lands
+// anywhere in a table larger than the caches.
+inline void prefetch_message_id_copy(const MessageIdCopies& copies, MessageIdStem stem) {
+  if (!copies.slots.empty()) __builtin_prefetch(&copies.slots[stem.value & (copies.slots.size() - 1)]);
+}
 // The copy the next message with this stem gets (1: the first, no suffix), taken.
 unsigned take_message_id_copy(MessageIdCopies* copies, MessageIdStem stem);
 // A copy the file already holds: the next one taken is past it.

@@ -76,7 +76,9 @@ void place(ThreadIndex* index, uint16_t start) {
 }  // namespace
 
 std::unique_ptr<ThreadIndex> read_thread_index() {
-  auto index = std::make_unique<ThreadIndex>();
+  // Not cleared: only the bit sets must start empty, and each array is read only
+  // where they say it was written, so its pages are touched only where a run uses them.
+  std::unique_ptr<ThreadIndex> index(new ThreadIndex);
   rewind_index();
   MsgIdxEntry entry;
   while (read_index_entry(&entry) == 0) {
