@@ -7,8 +7,7 @@ namespace cvx {
 MessageIdStem own_id(ThreadIds* ids, const ThreadIndex& index, int number, const MsgHeader& header, int board_number) {
   // A number on two boards is named as a parent with its first entry's board: only
   // that stem is kept.
-  bool kept = number > 0 && static_cast<std::size_t>(number) < thread_numbers && index.live.test(number) &&
-              index.board[number] == board_number;
+  bool kept = thread_live(index, number) && thread_board(index, number) == board_number;
   if (kept && ids->known.test(number)) return ids->stem[number];
   MessageIdStem stem = message_id_stem(id_fields_of(header, board_number));
   if (kept) {
@@ -26,7 +25,7 @@ int ancestor_ids(ThreadIds* ids, const ThreadIndex& index, const int16_t* ancest
     if (!ids->known.test(number)) {
       MsgHeader header;
       if (read_header(static_cast<int16_t>(number), &header) != 0) break;
-      ids->stem[number] = message_id_stem(id_fields_of(header, index.board[number]));
+      ids->stem[number] = message_id_stem(id_fields_of(header, thread_board(index, number)));
       ids->known.set(number);
     }
     --first;

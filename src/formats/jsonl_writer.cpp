@@ -165,24 +165,33 @@ void JsonlWriter::begin_message(const ExportMessage& m) {
 
   // An ID is made of hex digits, dots, the domain's letters, digits and hyphens, and
   // its brackets: nothing in it needs an escape.
-  ids_ = ",\"message_id\":\"";
-  append_message_id(&ids_, m.id, take_message_id_copy(&id_copies_, m.id), domain_);
-  ids_ += "\",\"in_reply_to\":";
+  auto literal = [](char* at, const char* text) {
+    std::size_t n = std::strlen(text);
+    std::memcpy(at, text, n);
+    return at + n;
+  };
+  std::size_t id_room = message_id_room(domain_) + 3;
+  ids_.clear();
+  char* at = ids_.room(static_cast<std::size_t>(m.ancestor_count + 2) * id_room + 64);
+  at = literal(at, ",\"message_id\":\"");
+  at = put_message_id(at, m.id, take_message_id_copy(&id_copies_, m.id), domain_);
+  at = literal(at, "\",\"in_reply_to\":");
   if (m.ancestor_count > 0) {
-    ids_ += '"';
-    append_message_id(&ids_, m.ancestor_ids[m.ancestor_count - 1], 1, domain_);
-    ids_ += '"';
+    *at++ = '"';
+    at = put_message_id(at, m.ancestor_ids[m.ancestor_count - 1], 1, domain_);
+    *at++ = '"';
   } else {
-    ids_ += "null";
+    at = literal(at, "null");
   }
-  ids_ += ",\"references\":[";
+  at = literal(at, ",\"references\":[");
   for (int i = 0; i < m.ancestor_count; ++i) {
-    if (i > 0) ids_ += ',';
-    ids_ += '"';
-    append_message_id(&ids_, m.ancestor_ids[i], 1, domain_);
-    ids_ += '"';
+    if (i > 0) *at++ = ',';
+    *at++ = '"';
+    at = put_message_id(at, m.ancestor_ids[i], 1, domain_);
+    *at++ = '"';
   }
-  ids_ += ']';
+  *at++ = ']';
+  ids_.commit(at);
 }
 
 void JsonlWriter::line(const char* text, std::size_t n) {

@@ -28,7 +28,7 @@ struct JsonlWriter final : FormatWriter {
   PieceBuffer object_;   // the object in hand up to its text, then the text
   std::string kludges_;  // the members of the kludges array
   std::string domain_;
-  std::string ids_;  // the ID members, which follow the text and the kludges
+  PieceBuffer ids_{1024};  // the ID members, which follow the text and the kludges
   MessageIdCopies id_copies_;
 };
 

@@ -12,6 +12,9 @@ namespace {
 
 // Most messages fit; a longer one makes it grow.
 constexpr std::size_t message_room = 64 * 1024;
+// The mark of the ID rule, written whole after every Message-ID.
+constexpr char id_rule_field[] = "X-BBS-ID-Rule: 2\n";
+static_assert(message_id_rule == 2, "the field names the rule");
 // RFC 2919's bound, kept for the phrase as well as for the list's identifier.
 constexpr std::size_t list_id_most = 255;
 
@@ -111,9 +114,7 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   tokens_.clear();
   append_message_id(&tokens_, m.id, take_message_id_copy(&id_copies_, m.id), domain_);
   put_token_field(&message_, "Message-ID", tokens_);
-  message_ += "X-BBS-ID-Rule: ";
-  message_.commit(put_decimal(message_.room(24), message_id_rule));
-  message_ += '\n';
+  message_.append(id_rule_field, sizeof id_rule_field - 1);
   if (m.ancestor_count > 0) {
     tokens_.clear();
     append_message_id(&tokens_, m.ancestor_ids[m.ancestor_count - 1], 1, domain_);

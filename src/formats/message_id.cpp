@@ -2,8 +2,8 @@
 
 // libcrypto's own SHA-256 functions, without the EVP layer: they were marked
 // deprecated in OpenSSL 3.0 but are there through 3.x. Through EVP each hash went
-// through the provider's dispatch and the library's start-up read its configuration
-// and loaded its providers; a whole base's export took a tenth longer than with these.
+// through the provider's dispatch, and the library's start-up read its configuration
+// and loaded its providers: the mailbox of a full base took 8 % longer to export.
 #define OPENSSL_API_COMPAT 10101
 #include <openssl/sha.h>
 
@@ -97,16 +97,25 @@ MessageIdStem message_id_stem(const MessageIdFields& f) {
 }
 
 char* put_message_id_stem(char* at, MessageIdStem stem) {
-  static const char hex[] = "0123456789abcdef";
-  for (int shift = 60; shift >= 0; shift -= 4) *at++ = hex[(stem.value >> shift) & 15];
+  // Two digits a byte, from the stem's first byte on.
+  static const struct HexPairs {
+    char pair[256][2];
+    HexPairs() : pair() {
+      static const char hex[] = "0123456789abcdef";
+      for (int b = 0; b < 256; ++b) {
+        pair[b][0] = hex[b >> 4];
+        pair[b][1] = hex[b & 15];
+      }
+    }
+  } hex_pairs;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    std::memcpy(at, hex_pairs.pair[(stem.value >> shift) & 0xff], 2);
+    at += 2;
+  }
   return at;
 }
 
-void append_message_id(std::string* out, MessageIdStem stem, unsigned copy, const std::string& domain) {
-  // Made whole where it is kept: one to three for every message written.
-  std::size_t start = out->size();
-  out->resize(start + message_id_stem_digits + 24 + domain.size() + 2);
-  char* at = out->data() + start;
+char* put_message_id(char* at, MessageIdStem stem, unsigned copy, const std::string& domain) {
   *at++ = '<';
   at = put_message_id_stem(at, stem);
   if (copy > 1) {
@@ -117,7 +126,14 @@ void append_message_id(std::string* out, MessageIdStem stem, unsigned copy, cons
   std::memcpy(at, domain.data(), domain.size());
   at += domain.size();
   *at++ = '>';
-  out->resize(static_cast<std::size_t>(at - out->data()));
+  return at;
+}
+
+void append_message_id(std::string* out, MessageIdStem stem, unsigned copy, const std::string& domain) {
+  std::size_t start = out->size();
+  out->resize(start + message_id_room(domain));
+  char* end = put_message_id(out->data() + start, stem, copy, domain);
+  out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
 int read_message_id_local_part(const char* text, std::size_t n, MessageIdStem* stem, unsigned* copy) {

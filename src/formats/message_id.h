@@ -48,7 +48,11 @@ MessageIdStem message_id_stem(const MessageIdFields& fields);
 
 // The stem's 16 digits at `at`; returns their end. No terminator is written.
 char* put_message_id_stem(char* at, MessageIdStem stem);
-// "<STEM@DOMAIN>" for copy 0 or 1, "<STEM.N@DOMAIN>" for copy N from 2.
+// The most an ID at this domain takes.
+inline std::size_t message_id_room(const std::string& domain) { return message_id_stem_digits + 14 + domain.size(); }
+// "<STEM@DOMAIN>" for copy 0 or 1, "<STEM.N@DOMAIN>" for copy N from 2, at `at`, which
+// has message_id_room; returns its end.
+char* put_message_id(char* at, MessageIdStem stem, unsigned copy, const std::string& domain);
 void append_message_id(std::string* out, MessageIdStem stem, unsigned copy, const std::string& domain);
 
 // An ID read back from an archive.

@@ -7,18 +7,21 @@
 namespace cvx {
 namespace {
 
+using namespace thread_state;
+
 // Whether `number` can be named as a parent; its link is then known.
 bool nameable(ThreadIndex* index, unsigned number) {
-  if (number == 0 || number >= thread_numbers || !index->live.test(number)) return false;
-  if (index->link_known.test(number)) return true;
-  if (index->unreadable.test(number)) return false;
+  if (number == 0 || number >= thread_numbers) return false;
+  ThreadNode& node = index->node[number];
+  if ((node.state & live) == 0 || (node.state & unreadable) != 0) return false;
+  if ((node.state & link_known) != 0) return true;
   MsgHeader header;
   if (read_header(static_cast<int16_t>(number), &header) != 0) {
-    index->unreadable.set(number);
+    node.state |= unreadable;
     return false;
   }
-  index->link[number] = header.prev_reply;
-  index->link_known.set(number);
+  node.link = header.prev_reply;
+  node.state |= link_known;
   return true;
 }
 
@@ -32,17 +35,19 @@ void place(ThreadIndex* index, uint16_t start) {
   std::size_t loop = length;  // where the loop starts in the walk, when there is one
   bool looped = false;
   while (true) {
-    index->walk_position[number] = static_cast<uint16_t>(length);
+    ThreadNode& node = index->node[number];
+    node.walk_position = static_cast<uint16_t>(length);
+    node.state |= on_walk;
     index->walk[length++] = number;
-    index->on_walk.set(number);
-    uint16_t next = index->link[number];
+    uint16_t next = node.link;
     if (!nameable(index, next)) break;
-    if (index->on_walk.test(next)) {
+    const ThreadNode& after = index->node[next];
+    if ((after.state & on_walk) != 0) {
       looped = true;
-      loop = index->walk_position[next];
+      loop = after.walk_position;
       break;
     }
-    if (index->placed.test(next)) {
+    if ((after.state & placed) != 0) {
       joined = next;
       break;
     }
@@ -52,41 +57,36 @@ void place(ThreadIndex* index, uint16_t start) {
   if (looped) {
     root = *std::min_element(index->walk + loop, index->walk + length);
   } else if (joined != 0) {
-    root = index->root[joined];
+    root = index->node[joined].root;
   } else {
     root = index->walk[length - 1];
   }
   for (std::size_t i = 0; i < length; ++i) {
-    uint16_t n = index->walk[i];
-    uint16_t parent;
-    if (n == root) {
-      parent = 0;
+    ThreadNode& node = index->node[index->walk[i]];
+    if (index->walk[i] == root) {
+      node.parent = 0;
     } else if (i + 1 < length) {
-      parent = index->walk[i + 1];
+      node.parent = index->walk[i + 1];
     } else {
-      parent = looped ? index->walk[loop] : joined;
+      node.parent = looped ? index->walk[loop] : joined;
     }
-    index->parent[n] = parent;
-    index->root[n] = root;
-    index->placed.set(n);
-    index->on_walk.reset(n);
+    node.root = root;
+    node.state = static_cast<uint8_t>((node.state | placed) & ~on_walk);
   }
 }
 
 }  // namespace
 
 std::unique_ptr<ThreadIndex> read_thread_index() {
-  // Not cleared: only the bit sets must start empty, and each array is read only
-  // where they say it was written, so its pages are touched only where a run uses them.
-  std::unique_ptr<ThreadIndex> index(new ThreadIndex);
+  auto index = std::make_unique<ThreadIndex>();
   rewind_index();
   MsgIdxEntry entry;
   while (read_index_entry(&entry) == 0) {
     if (entry.number <= 0) continue;
-    auto number = static_cast<std::size_t>(entry.number);
-    if (index->live.test(number)) continue;
-    index->live.set(number);
-    index->board[number] = entry.board;
+    ThreadNode& node = index->node[entry.number];
+    if ((node.state & live) != 0) continue;
+    node.state = live;
+    node.board = entry.board;
   }
   rewind_index();
   return index;
@@ -94,28 +94,27 @@ std::unique_ptr<ThreadIndex> read_thread_index() {
 
 int find_ancestors(ThreadIndex* index, int number, const MsgHeader& header, int16_t* ancestors) {
   uint16_t parent = 0;
-  if (number > 0 && static_cast<std::size_t>(number) < thread_numbers && index->live.test(number)) {
-    auto self = static_cast<uint16_t>(number);
-    if (!index->placed.test(self)) {
-      index->link[self] = header.prev_reply;
-      index->link_known.set(self);
-      index->unreadable.reset(self);
-      place(index, self);
+  if (thread_live(*index, number)) {
+    ThreadNode& self = index->node[number];
+    if ((self.state & placed) == 0) {
+      self.link = header.prev_reply;
+      self.state = static_cast<uint8_t>((self.state | link_known) & ~unreadable);
+      place(index, static_cast<uint16_t>(number));
     }
-    parent = index->parent[self];
+    parent = self.parent;
   } else if (nameable(index, header.prev_reply)) {
     // Not in the index itself, so in no loop of it: its parent's thread is its own.
     parent = header.prev_reply;
-    if (!index->placed.test(parent)) place(index, parent);
+    if ((index->node[parent].state & placed) == 0) place(index, parent);
   }
   int found = 0;
   uint16_t n = parent;
   while (n != 0 && found < most_ancestors) {
     ancestors[found++] = static_cast<int16_t>(n);
-    n = index->parent[n];
+    n = index->node[n].parent;
   }
   // More than fit: the root takes the farthest place, the nearest ancestors the rest.
-  if (n != 0) ancestors[found - 1] = static_cast<int16_t>(index->root[parent]);
+  if (n != 0) ancestors[found - 1] = static_cast<int16_t>(index->node[parent].root);
   std::reverse(ancestors, ancestors + found);
   return found;
 }

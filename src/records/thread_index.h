@@ -7,7 +7,6 @@
 // its parents up to it. A message that leads into a loop names the loop's messages
 // up to that root.
 #pragma once
-#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -18,24 +17,36 @@ namespace cvx {
 
 constexpr std::size_t thread_numbers = 32768;  // the positive message numbers, and 0
 
-struct ThreadIndex {
-  std::bitset<thread_numbers> live;  // number n: a live entry of the index has it
-  // The board of the first live entry with the number: a parent's ID is made with it.
-  uint8_t board[thread_numbers];
-  // The previous reply link of each header read for a thread, so that a header many
-  // messages descend from is read once; a header that could not be read is marked.
-  std::bitset<thread_numbers> link_known;
-  std::bitset<thread_numbers> unreadable;
-  uint16_t link[thread_numbers];
-  // Each number of a thread placed once: the parent it names (0: none) and its root.
-  std::bitset<thread_numbers> placed;
-  uint16_t parent[thread_numbers];
-  uint16_t root[thread_numbers];
-  // The numbers of one walk up the links, in order, and where each stands in it.
-  std::bitset<thread_numbers> on_walk;
-  uint16_t walk[thread_numbers];
-  uint16_t walk_position[thread_numbers];
+// What a thread needs of one number, together: a walk up the links touches one place
+// for each number it meets.
+struct ThreadNode {
+  uint16_t link;           // its header's previous reply link, once read
+  uint16_t parent;         // the parent it names (0: none), once placed
+  uint16_t root;           // its thread's root, once placed
+  uint16_t walk_position;  // where it stands in the walk under way
+  uint8_t board;           // of the first live index entry with the number
+  uint8_t state;           // thread_state bits
 };
+
+namespace thread_state {
+constexpr uint8_t live = 1;        // a live entry of the index has the number
+constexpr uint8_t link_known = 2;  // its header was read
+constexpr uint8_t unreadable = 4;  // its header could not be read
+constexpr uint8_t placed = 8;      // parent and root are known
+constexpr uint8_t on_walk = 16;    // in the walk under way
+}  // namespace thread_state
+
+struct ThreadIndex {
+  ThreadNode node[thread_numbers];
+  uint16_t walk[thread_numbers];  // the numbers of the walk under way, in order
+};
+
+inline bool thread_live(const ThreadIndex& index, int number) {
+  return number > 0 && static_cast<std::size_t>(number) < thread_numbers &&
+         (index.node[number].state & thread_state::live) != 0;
+}
+// The board a parent's ID is made with: its first live index entry's.
+inline int thread_board(const ThreadIndex& index, int number) { return index.node[number].board; }
 
 // The whole index from its start, rewound again after; entries past a short read are
 // not there.

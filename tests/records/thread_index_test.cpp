@@ -121,10 +121,11 @@ TEST_F(ThreadIndexTest, EachNumberKeepsTheBoardOfItsFirstLiveEntry) {
   base.add_index(-1, 6);
   base.open(dir);
   std::unique_ptr<ThreadIndex> index = read_thread_index();
-  EXPECT_EQ(index->board[2], 9);
-  EXPECT_EQ(index->board[5], 3);
-  EXPECT_TRUE(index->live.test(5));
-  EXPECT_FALSE(index->live.test(1));
+  EXPECT_EQ(thread_board(*index, 2), 9);
+  EXPECT_EQ(thread_board(*index, 5), 3);
+  EXPECT_TRUE(thread_live(*index, 5));
+  EXPECT_FALSE(thread_live(*index, 1));
+  EXPECT_FALSE(thread_live(*index, 6));
 }
 
 }  // namespace
