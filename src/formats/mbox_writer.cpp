@@ -47,6 +47,7 @@ bool needs_quoting(const char* text, std::size_t n) {
 
 void put_list_id_field(PieceBuffer* out, int board_number, const std::string& name, const std::string& domain) {
   std::string id = "board-" + std::to_string(board_number) + "." + domain;
+  if (id.size() > list_id_most) return;
   if (name.empty()) {
     put_token_field(out, "List-Id", "<" + id + ">");
     return;

@@ -36,7 +36,9 @@ struct MboxWriter final : FormatWriter {
 
 // "List-Id: NAME <board-N.DOMAIN>\n" (RFC 2919): the board's name (UTF-8) as the
 // phrase, by the rules of a display name, cut at whole characters where its encoded
-// form would pass 255 characters; without a phrase for an empty name.
+// form would pass 255 characters; without a phrase for an empty name. Nothing for a
+// domain so long that the identifier would pass 255 characters, which RFC 2919 does
+// not allow.
 void put_list_id_field(PieceBuffer* out, int board_number, const std::string& name, const std::string& domain);
 
 }  // namespace cvx

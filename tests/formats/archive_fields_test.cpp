@@ -9,6 +9,7 @@
 
 #include "formats/jsonl_writer.h"
 #include "formats/mail_header.h"
+#include "formats/mbox_writer.h"
 #include "formats/stored_date.h"
 
 namespace cvx {
@@ -190,6 +191,36 @@ TEST(MailHeader, DisplayNamesAreAtomsQuotedStringsOrEncodedWords) {
     PieceBuffer piece(16);
     put_address_field(&piece, "From", c.name, "a@x.invalid");
     EXPECT_EQ(text_of(piece), c.field);
+  }
+}
+
+// A board's List-Id: its name as a display name, its identifier within RFC 2919's 255
+// characters or no field at all.
+TEST(MailHeader, ListIdsNameTheBoardWithinTheirBound) {
+  std::string labels = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + ".";
+  struct Case {
+    int board;
+    std::string name;
+    std::string domain;
+    std::string field;
+  } cases[] = {
+      {1, "General Chat", "cvx.invalid", "List-Id: General Chat <board-1.cvx.invalid>\n"},
+      {12, "", "cvx.invalid", "List-Id: <board-12.cvx.invalid>\n"},
+      {3, "Dr. Who", "bbs.example", "List-Id: \"Dr. Who\" <board-3.bbs.example>\n"},
+      // "board-1." and 247 characters are 255; on board 10 they are 256.
+      {1, "", labels + std::string(55, 'd'), "List-Id: <board-1." + labels + std::string(55, 'd') + ">\n"},
+      {10, "General Chat", labels + std::string(55, 'd'), ""},
+      {200, "", labels + std::string(61, 'd'), ""},
+  };
+  for (const Case& c : cases) {
+    PieceBuffer piece(64);
+    put_list_id_field(&piece, c.board, c.name, c.domain);
+    // Unfolded, as a reader takes it.
+    std::string field;
+    for (std::size_t i = 0; i < piece.used; ++i) {
+      if (piece.bytes[i] != '\n' || i + 1 == piece.used) field += piece.bytes[i];
+    }
+    EXPECT_EQ(field, c.field) << c.board << " " << c.domain.size();
   }
 }
 
