@@ -324,7 +324,7 @@ int export_messages() {
   }
   bool text = settings.format == ExportFormat::text;
   ExportRun run{c,     files,   chosen.writer.get(), chosen.deliver, threads.get(), ids.get(),
-                !text, &result, settings.dry_run,   !text};
+                !text, &result, settings.dry_run,    !text};
   int status = export_boards(run, info, selected);
   if (status != 0) result.failed = true;
   // What the files that stay hold; a file given up holds nothing of the run.
