@@ -282,6 +282,28 @@ OutFile* out_check_replace(const char* dos_path, NameListing* listing, bool lock
   return ready_output(f, -1, std::move(path));
 }
 
+OutFile* out_adopt(int fd, const char* dos_path, const std::string& host_path) {
+  OutFile* f = new_stream<OutFile, char>();
+  if (!f) return nullptr;
+  int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    delete_stream(f);
+    return nullptr;
+  }
+  f->where.dos_path = dos_path;
+  return ready_output(f, own, host_path);
+}
+
+OutFile* out_counting(const char* dos_path, const std::string& host_path) {
+  OutFile* f = new_stream<OutFile, char>();
+  if (!f) return nullptr;
+  f->where.dos_path = dos_path;
+  f->discard = true;
+  return ready_output(f, -1, host_path);
+}
+
+void out_drop_pending(OutFile* f) { f->used = 0; }
+
 bool out_name_takes_board_files(const char* dos_path) {
   std::string path;
   if (resolve_dos_path(dos_path, PathUse::write, &path) != path_resolved) return true;

@@ -69,6 +69,15 @@ OutFile* out_check_replace(const char* dos_path, NameListing* listing, bool lock
 // The line for standard error that says a replacement was given up: "NAME was left
 // as it was", or "NAME was not made" where there was no file.
 std::string out_left_line(const OutFile* file);
+// A file this run opened itself (an archive it appends to), written from where its
+// descriptor stands; the OutFile closes its own duplicate of the descriptor. Nothing
+// is cut back by the OutFile: the one who opened it decides. nullptr on no memory.
+OutFile* out_adopt(int fd, const char* dos_path, const std::string& host_path);
+// A file that only counts what is written to it, for output that goes elsewhere (a
+// maildir's messages are files of their own).
+OutFile* out_counting(const char* dos_path, const std::string& host_path);
+// What waits in the buffer is dropped: the file is being given up.
+void out_drop_pending(OutFile* file);
 // Whether one file per board may be named after this output name: not when its
 // resolution comes to a standard stream (standard_streams.h), as the name itself or on
 // its way. last_open_failure() then says why.
