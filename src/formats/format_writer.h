@@ -11,6 +11,7 @@
 #include "formats/message_body.h"
 #include "formats/message_id.h"
 #include "formats/stored_text.h"
+#include "platform/maildir_folder.h"
 #include "platform/out_file.h"
 
 namespace cvx {
@@ -34,6 +35,9 @@ struct ExportMessage {
   MessageIdStem id{};
   const MessageIdStem* ancestor_ids = nullptr;
   int ancestor_count = 0;
+  // The ".N" its Message-ID takes in an archive being added to (1: none); 0 in a
+  // full export, where the writer counts the repeats of each ID itself.
+  uint32_t id_suffix = 0;
 };
 
 struct FormatWriter : BodyLines, KludgeLines {
@@ -42,6 +46,9 @@ struct FormatWriter : BodyLines, KludgeLines {
   virtual bool wants_ids() const { return false; }
   // Every message from now on goes into this file, which starts empty.
   virtual void start_file(OutFile* out) = 0;
+  // A maildir's messages go into its folder, each a file of its own; `out` then
+  // only counts their bytes.
+  virtual void start_folder(MaildirFolder* /*folder*/) {}
   virtual void begin_message(const ExportMessage& message) = 0;
   // Code page 437 text after a kludge mark, up to its carriage return.
   void kludge_line(const char* /*text*/, std::size_t /*n*/) override {}

@@ -174,7 +174,7 @@ void JsonlWriter::begin_message(const ExportMessage& m) {
   ids_.clear();
   char* at = ids_.room(static_cast<std::size_t>(m.ancestor_count + 2) * id_room + 64);
   at = literal(at, ",\"message_id\":\"");
-  at = put_message_id(at, m.id, take_message_id_copy(&id_copies_, m.id), domain_);
+  at = put_message_id(at, m.id, m.id_suffix != 0 ? m.id_suffix : take_message_id_copy(&id_copies_, m.id), domain_);
   at = literal(at, "\",\"in_reply_to\":");
   if (m.ancestor_count > 0) {
     *at++ = '"';

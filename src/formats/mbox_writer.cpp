@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/archive_reading.h"
 #include "formats/decimal.h"
 #include "formats/mail_header.h"
 #include "formats/stored_date.h"
@@ -71,7 +72,8 @@ void put_list_id_field(PieceBuffer* out, int board_number, const std::string& na
   out->append(field);
 }
 
-MboxWriter::MboxWriter(std::string domain) : domain_(std::move(domain)), message_(message_room) {}
+MboxWriter::MboxWriter(std::string domain, MailForm form)
+    : domain_(std::move(domain)), form_(form), message_(message_room) {}
 
 void MboxWriter::start_file(OutFile* file) {
   out_ = file;
@@ -87,11 +89,13 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   address_local_part(m.from_name.chars, m.from_name.length, &address_);
   address_ += '@';
   address_ += domain_;
-  message_ += "From ";
-  message_ += address_;
-  message_ += ' ';
-  message_.commit(put_asctime_date(message_.room(40), date));
-  message_ += '\n';
+  if (form_ == MailForm::mbox) {
+    message_ += "From ";
+    message_ += address_;
+    message_ += ' ';
+    message_.commit(put_asctime_date(message_.room(40), date));
+    message_ += '\n';
+  }
   header_text_utf8(m.from_name.chars, m.from_name.length, &name_);
   put_address_field(&message_, "From", name_, address_);
   header_text_utf8(m.to_name.chars, m.to_name.length, &name_);
@@ -113,8 +117,10 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   put_text_field(&message_, "X-BBS-Date", text_);
 
   tokens_.clear();
-  append_message_id(&tokens_, m.id, take_message_id_copy(&id_copies_, m.id), domain_);
+  unsigned copy = m.id_suffix != 0 ? m.id_suffix : take_message_id_copy(&id_copies_, m.id);
+  append_message_id(&tokens_, m.id, copy, domain_);
   put_token_field(&message_, "Message-ID", tokens_);
+  if (form_ == MailForm::maildir) file_name_ = maildir_name_for(tokens_.data() + 1, tokens_.find('@') - 1);
   message_.append(id_rule_field, sizeof id_rule_field - 1);
   if (m.ancestor_count > 0) {
     tokens_.clear();
@@ -158,7 +164,7 @@ void MboxWriter::begin_message(const ExportMessage& m) {
 
 void MboxWriter::line(const char* text, std::size_t n) {
   char* at = message_.room(utf8_room(n) + 2);
-  if (needs_quoting(text, n)) *at++ = '>';
+  if (form_ == MailForm::mbox && needs_quoting(text, n)) *at++ = '>';
   at = convert_to_utf8(at, text, n);
   *at++ = '\n';
   message_.commit(at);
@@ -168,6 +174,17 @@ void MboxWriter::end_message(bool complete) {
   // A message whose text could not be read whole is left out altogether: a reader
   // never sees half a message.
   if (!complete) return;
+  if (form_ == MailForm::maildir) {
+    // The counting file tells the export a failure the way any output file does.
+    if (folder_ && maildir_write(folder_, file_name_, message_.bytes.get(), message_.used) != 0) {
+      out_->failed = true;
+      out_->where.error = folder_->error;
+      out_->where.host_path = folder_->path + "/" + folder_->failed_name;
+      return;
+    }
+    out_write_piece(out_, message_.bytes.get(), message_.used);
+    return;
+  }
   message_.push('\n');
   out_write_piece(out_, message_.bytes.get(), message_.used);
 }

@@ -13,17 +13,25 @@
 
 namespace cvx {
 
+// A maildir's message is the same message without the "From " line, the quoting and
+// the empty line after it, in a file of its own named after its Message-ID.
+enum class MailForm { mbox, maildir };
+
 struct MboxWriter final : FormatWriter {
-  explicit MboxWriter(std::string domain);
+  explicit MboxWriter(std::string domain, MailForm form = MailForm::mbox);
   bool wants_ids() const override { return true; }
   void start_file(OutFile* file) override;
+  void start_folder(MaildirFolder* folder) override { folder_ = folder; }
   void begin_message(const ExportMessage& message) override;
   void line(const char* text, std::size_t n) override;
   void end_message(bool complete) override;
 
  private:
   std::string domain_;
+  MailForm form_;
   OutFile* out_ = nullptr;
+  MaildirFolder* folder_ = nullptr;  // none in a dry run
+  std::string file_name_;            // the maildir file of the message in hand
   // Texts of the message in hand, kept from message to message for their room.
   std::string name_, address_, text_, tokens_;
   // The board's fields, made again only when the board changes.
