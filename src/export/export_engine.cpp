@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
+#include "export/archive_update.h"
 #include "export/criteria.h"
 #include "export/export_result.h"
 #include "export/export_texts.h"
@@ -42,7 +44,12 @@ struct ExportRun {
   ExportResult* result;
   bool dry_run;  // the files checked and counted, never opened for writing
   bool replace;  // the archives: each file replaced only whole (out_replace)
+  bool update;   // archives are added to (--update, or a maildir)
+  ExportFormat format;
+  UpdateTarget* target = nullptr;  // the file in hand's, when it is added to
 };
+
+bool adding(const ExportRun& run) { return run.target && run.target->active; }
 
 void show_write_error(const FileFailure& where) {
   show_error_box(write_output_text, file_failure_line("cannot write the output file", where));
@@ -53,6 +60,11 @@ void show_write_error(const FileFailure& where) {
 void abandon(ExportRun& run, OutFile* out) {
   ExportedFile& file = run.result->files.back();
   file.bytes = out_bytes(out);
+  if (adding(run)) {
+    abandon_update_target(run.target, out);
+    run.result->files.pop_back();
+    return;
+  }
   if (out->replaces) {
     std::string line = out_left_line(out);
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
@@ -96,9 +108,24 @@ void count_message(ExportRun& run, int board) {
 // writer.
 int export_message(ExportRun& run, int number, const SourceMessage& base_message, OutFile* out) {
   SourceMessage message = base_message;
+  if (run.threads) message.id = own_id(run.ids, *run.threads, number, *message.header, message.board_number);
+  if (adding(run)) {
+    bool held;
+    if (update_holds(run.target, &message, &held) != 0) {
+      show_read_error(msgtxt_end_text, run.files.text_file);
+      return -1;
+    }
+    if (held) {
+      ++run.result->files.back().held;
+      return 0;
+    }
+    if (ready_to_add(run.target, out) != 0) {
+      show_write_error(out->where);
+      return -1;
+    }
+  }
   MessageIdStem ids[most_ancestors];
   if (run.threads) {
-    message.id = own_id(run.ids, *run.threads, number, *message.header, message.board_number);
     int16_t ancestors[most_ancestors];
     int count = find_ancestors(run.threads, number, *message.header, ancestors);
     message.ancestor_ids = ids;
@@ -161,15 +188,31 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
 // emptied for a run that then has no memory to go on.
 OutFile* create_output(ExportRun& run, const std::string& name, int board, NameListing* listing) {
   std::string dos_name = dos_path_shown(upper_ascii(name));
+  OutFile* out = nullptr;
+  if (run.update) {
+    *run.target = UpdateTarget();
+    UpdateOpen opened = open_update_target(run.target, run.format, name, listing, run.dry_run, &out);
+    if (opened == UpdateOpen::refused) {
+      run.result->files.pop_back();
+      return nullptr;
+    }
+  }
   // An archive format's files all take the locks: --update appends under them.
-  OutFile* out = run.dry_run
-                     ? (run.replace ? out_check_replace(name.c_str(), listing, true) : out_check(name.c_str(), listing))
-                 : run.replace ? out_replace(name.c_str(), listing, true)
-                               : out_create(name.c_str(), listing);
+  if (!adding(run)) {
+    out = run.dry_run
+              ? (run.replace ? out_check_replace(name.c_str(), listing, true) : out_check(name.c_str(), listing))
+          : run.replace ? out_replace(name.c_str(), listing, true)
+                        : out_create(name.c_str(), listing);
+  }
   if (!out) {
     run.result->files.pop_back();
     show_create_error(board);
     return nullptr;
+  }
+  if (adding(run)) {
+    ExportedFile& file = run.result->files.back();
+    file.added_to = true;
+    file.archived = run.target->archived;
   }
   show_progress_output(dos_name.c_str());
   // Kept for the whole file; without memory for it the file is written through the
@@ -178,6 +221,7 @@ OutFile* create_output(ExportRun& run, const std::string& name, int board, NameL
   ExportedFile& file = run.result->files.back();
   file.host_path.assign(out->where.host_path, 0, file.host_path.capacity());
   run.writer->start_file(out);
+  if (adding(run) && run.target->folder_open && !run.dry_run) run.writer->start_folder(&run.target->folder);
   return out;
 }
 
@@ -198,6 +242,12 @@ int close_checked(ExportRun& run, OutFile* out) {
   bool replaces = out->replaces;
   std::string left = replaces ? out_left_line(out) : std::string();
   FileFailure where;
+  if (adding(run)) {
+    if (finish_update_target(run.target, out, &where) == 0) return 0;
+    show_write_error(where);
+    run.result->files.pop_back();
+    return -1;
+  }
   int closed = out_close(out, &where);
   if (closed == 0) return 0;
   show_write_error(where);
@@ -220,6 +270,17 @@ bool board_exported(const ExportCriteria& c, const MsgInfo& info, int board) {
   return c.selected_boards[board - 1] && info.active_counts[board - 1] != 0;
 }
 
+// Board n's file; a maildir's folder is the whole name and the board's three digits.
+void board_output_name(const ExportRun& run, int board, std::string* name) {
+  if (run.format != ExportFormat::maildir) {
+    make_board_file_name(run.criteria.output_name.c_str(), board, name, run.whole_extension);
+    return;
+  }
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", board);
+  *name = run.criteria.output_name + digits;
+}
+
 // `selected`: how many boards it goes through.
 int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
   const ExportCriteria& c = run.criteria;
@@ -240,7 +301,7 @@ int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
   NameListing listing;
   for (int n = 1; c.multiple_files && n <= board_count; ++n) {
     if (!board_exported(c, info, n)) continue;
-    make_board_file_name(c.output_name.c_str(), n, &board_file_name, run.whole_extension);
+    board_output_name(run, n, &board_file_name);
     want_name(&listing, board_file_name.c_str());
   }
   BoardRecord board;
@@ -255,7 +316,7 @@ int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
     rewind_index();
     read_board_record(n, &board);
     if (c.multiple_files) {
-      make_board_file_name(c.output_name.c_str(), n, &board_file_name, run.whole_extension);
+      board_output_name(run, n, &board_file_name);
       prepare_file_entry(run, board_file_name, 1);
       out = create_output(run, board_file_name, n, &listing);
       if (!out) return -1;
@@ -271,7 +332,7 @@ int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
       OutFile* finished = out;
       out = nullptr;
       // Esc within the board: its replacement is not whole.
-      if (run.result->stopped_by_esc && finished->replaces) {
+      if (run.result->stopped_by_esc && (finished->replaces || adding(run))) {
         abandon(run, finished);
         continue;
       }
@@ -280,7 +341,7 @@ int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
   }
 
   if (!c.multiple_files) {
-    if (run.result->stopped_by_esc && out->replaces) {
+    if (run.result->stopped_by_esc && (out->replaces || adding(run))) {
       abandon(run, out);
       return 0;
     }
@@ -323,8 +384,11 @@ int export_messages() {
     ids.reset(new ThreadIds);  // not cleared: a stem is read only where `known` says
   }
   bool text = settings.format == ExportFormat::text;
+  bool update = settings.update || settings.format == ExportFormat::maildir;
+  std::unique_ptr<UpdateTarget> target(update ? new UpdateTarget : nullptr);
   ExportRun run{c,     files,   chosen.writer.get(), chosen.deliver, threads.get(), ids.get(),
-                !text, &result, settings.dry_run,    !text};
+                !text, &result, settings.dry_run,    !text,          update,        settings.format,
+                target.get()};
   int status = export_boards(run, info, selected);
   if (status != 0) result.failed = true;
   // What the files that stay hold; a file given up holds nothing of the run.

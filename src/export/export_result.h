@@ -14,6 +14,9 @@ struct ExportedFile {
   std::vector<int> boards;  // the boards it holds messages of, ascending
   unsigned long messages = 0;
   uint64_t bytes = 0;
+  bool added_to = false;       // an archive that was there, added to
+  unsigned long held = 0;      // messages of the selection it held already
+  unsigned long archived = 0;  // messages it held before the run
 };
 
 struct ExportResult {

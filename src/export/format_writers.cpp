@@ -12,6 +12,8 @@ ChosenWriter make_format_writer(ExportFormat format, const std::string& domain) 
   switch (format) {
     case ExportFormat::mbox:
       return {std::make_unique<MboxWriter>(archive_domain), deliver_to<MboxWriter>};
+    case ExportFormat::maildir:
+      return {std::make_unique<MboxWriter>(archive_domain, MailForm::maildir), deliver_to<MboxWriter>};
     case ExportFormat::jsonl:
       return {std::make_unique<JsonlWriter>(archive_domain), deliver_to<JsonlWriter>};
     case ExportFormat::text:

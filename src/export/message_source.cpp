@@ -1,5 +1,7 @@
 #include "export/message_source.h"
 
+#include <cstring>
+
 #include "formats/jsonl_writer.h"
 #include "formats/mbox_writer.h"
 #include "formats/message_body_rules.h"
@@ -31,7 +33,8 @@ ExportMessage cut_to_text(const SourceMessage& m) {
           m.count,
           m.id,
           m.ancestor_ids,
-          m.ancestor_count};
+          m.ancestor_count,
+          m.id_suffix};
 }
 
 MessageIdFields id_fields_of(const MsgHeader& h, int board_number) {
@@ -67,6 +70,40 @@ int deliver(Writer* writer, const SourceMessage& message, bool include_kludges) 
 }
 
 }  // namespace
+
+int digest_source_body(const SourceMessage& message, BodyDigests* scratch, BodyDigest* plain,
+                       BodyDigest* with_kludges) {
+  scratch->plain.clear();
+  scratch->with_kludges.clear();
+  BodyState body, kludged;
+  reset_body(&body);
+  // Up to the first kludge mark both read alike: the second starts from the first's
+  // state there, so a text without kludges is read once.
+  bool marked = false;
+  MessageText text;
+  start_message_text(*message.header, &text);
+  while (more_message_text(text)) {
+    const uint8_t* bytes;
+    int length;
+    if (next_message_text(&text, &bytes, &length) != 0) return -1;
+    if (!marked && std::memchr(bytes, 1, static_cast<std::size_t>(length))) {
+      marked = true;
+      kludged = body;
+      scratch->with_kludges.text = scratch->plain.text;
+    }
+    body_rules::decode_body(&body, bytes, length, false, &scratch->plain);
+    if (marked) body_rules::decode_body(&kludged, bytes, length, true, &scratch->with_kludges);
+  }
+  body_rules::finish_body_lines(&body, &scratch->plain);
+  *plain = scratch->plain.digest();
+  if (marked) {
+    body_rules::finish_body_lines(&kludged, &scratch->with_kludges);
+    *with_kludges = scratch->with_kludges.digest();
+  } else {
+    *with_kludges = *plain;
+  }
+  return 0;
+}
 
 template <class Writer>
 int deliver_to(FormatWriter* writer, const SourceMessage& message, bool include_kludges) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "formats/body_digest.h"
 #include "formats/format_writer.h"
 #include "records/records.h"
 
@@ -22,6 +23,7 @@ struct SourceMessage {
   MessageIdStem id{};
   const MessageIdStem* ancestor_ids = nullptr;
   int ancestor_count = 0;
+  uint32_t id_suffix = 0;  // ExportMessage's
 };
 
 // The message to the writer, its fields cut to their text once; 0, or -1 when a text
@@ -34,6 +36,14 @@ ExportMessage cut_to_text(const SourceMessage& message);
 // The fields of a header that make its ID, cut the same way, for a message on
 // `board_number`.
 MessageIdFields id_fields_of(const MsgHeader& header, int board_number);
+
+// The digests of the message's body as the body rules make it, without its kludge
+// lines and with them (the same when it has none); 0, or -1 when a text block could
+// not be read whole. `scratch` keeps its room from message to message.
+struct BodyDigests {
+  BodyDigester plain, with_kludges;
+};
+int digest_source_body(const SourceMessage& message, BodyDigests* scratch, BodyDigest* plain, BodyDigest* with_kludges);
 
 // For a writer of this type alone (TextWriter, MboxWriter, JsonlWriter): its lines
 // then go to it without a virtual call, which the formats' speed needs.

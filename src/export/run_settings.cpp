@@ -17,6 +17,8 @@ const char* export_format_name(ExportFormat format) {
       return "mbox";
     case ExportFormat::jsonl:
       return "jsonl";
+    case ExportFormat::maildir:
+      return "maildir";
   }
   return "text";
 }

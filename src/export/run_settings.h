@@ -10,7 +10,7 @@
 namespace cvx {
 
 // The form of the export's output files.
-enum class ExportFormat { text, mbox, jsonl };
+enum class ExportFormat { text, mbox, jsonl, maildir };
 
 struct RunSettings {
   ExportFormat format = ExportFormat::text;
@@ -27,6 +27,9 @@ struct RunSettings {
   // The command line held a long option, so EXPORT with no option of its own says
   // what it lacks.
   bool options_given = false;
+  // --update: an existing mailbox or JSON Lines file gets only the messages it does
+  // not hold, appended; a maildir is always added to this way.
+  bool update = false;
 };
 
 RunSettings& run_settings();

@@ -60,21 +60,42 @@ std::string dry_run_lines(const ExportResult& result) {
   std::string text;
   for (const ExportedFile& file : result.files) {
     text += file_shown(file) + ": " + counted(file.messages, "message", "messages");
+    if (file.added_to) text += " to add";
     if (!file.boards.empty()) text += " from " + board_names(file.boards);
-    text += " (" + counted(file.bytes, "byte", "bytes") + ")\n";
+    text += " (" + counted(file.bytes, "byte", "bytes") + ")";
+    if (file.added_to) text += ", " + grouped(file.held) + " there already";
+    text += "\n";
   }
   return text;
 }
 
 // "wrote 1,204 messages from 5 boards to /srv/export/ALL.TXT (812,345 bytes)"; a
 // run of one file per board names the number of files, unless it wrote only one.
+// An update says "added" and how many of the selection its files held already.
 std::string verbose_line(const ExportResult& result, bool per_board) {
   std::string where = (!per_board || result.files.size() == 1) && !result.files.empty()
                           ? file_shown(result.files.front())
                           : counted(result.files.size(), "file", "files");
-  return "wrote " + counted(result.messages, "message", "messages") + " from " +
-         counted(result.boards.size(), "board", "boards") + " to " + where + " (" +
-         counted(result.bytes, "byte", "bytes") + ")";
+  bool added_to = false;
+  uint64_t held = 0;
+  for (const ExportedFile& file : result.files) {
+    added_to = added_to || file.added_to;
+    held += file.held;
+  }
+  std::string line = std::string(added_to ? "added " : "wrote ") + counted(result.messages, "message", "messages") +
+                     " from " + counted(result.boards.size(), "board", "boards") + " to " + where + " (" +
+                     counted(result.bytes, "byte", "bytes") + ")";
+  if (added_to) line += "; " + grouped(held) + (held == 1 ? " was" : " were") + " there already";
+  return line;
+}
+
+// Whether the selection had any message: an update that finds nothing new is fine.
+bool selected_any(const ExportResult& result) {
+  if (result.messages != 0) return true;
+  for (const ExportedFile& file : result.files) {
+    if (file.held != 0) return true;
+  }
+  return false;
 }
 
 // --verbose asks for the line; after a run on the full screen it comes unasked (but
@@ -96,7 +117,7 @@ int report_export(bool per_board) {
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
   }
   // Where the criteria could let nothing through, a warning before the run said so.
-  if (result.messages == 0 && !criteria_select_nothing(export_criteria())) {
+  if (!selected_any(result) && !criteria_select_nothing(export_criteria())) {
     warn(settings.dry_run ? "the export would write no message" : "the export wrote no message");
   }
   return status;

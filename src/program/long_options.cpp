@@ -13,13 +13,13 @@ namespace cvx {
 namespace {
 
 std::string take_format(const char* value, RunSettings* settings) {
-  for (ExportFormat format : {ExportFormat::text, ExportFormat::mbox, ExportFormat::jsonl}) {
+  for (ExportFormat format : {ExportFormat::text, ExportFormat::mbox, ExportFormat::jsonl, ExportFormat::maildir}) {
     if (std::strcmp(value, export_format_name(format)) == 0) {
       settings->format = format;
       return "";
     }
   }
-  return "--format must be text, mbox or jsonl";
+  return "--format must be text, mbox, jsonl or maildir";
 }
 
 // The names CVX_TEXT takes, one rule for both; only the empty value, which leaves
@@ -93,8 +93,9 @@ const LongOption long_options[] = {
     {"list", nullptr, OptionPlace::anywhere, "list the base's boards, their messages, numbers and dates",
      take_flag<&RunSettings::list>},
     {"format", "FORMAT", OptionPlace::export_or_list,
-     "text (the default: the DOS program's files), mbox or\n"
-     "jsonl; with --list, text or jsonl",
+     "text (the default: the DOS program's files), mbox,\n"
+     "jsonl or maildir (-OUT names its directory); with\n"
+     "--list, text or jsonl",
      take_format},
     {"charset", "CHARSET", OptionPlace::export_only, "cp437 or utf8: the text files' charset (over CVX_TEXT)",
      take_charset},
@@ -104,6 +105,10 @@ const LongOption long_options[] = {
      "read and select as the export would and write nothing;\n"
      "list each file it would write, its messages and boards",
      take_flag<&RunSettings::dry_run>},
+    {"update", nullptr, OptionPlace::export_only,
+     "add to an existing mbox or jsonl archive only the\n"
+     "messages it does not hold (a maildir always adds)",
+     take_flag<&RunSettings::update>},
     {"verbose", nullptr, OptionPlace::export_only, "after the export, a line of what it wrote",
      take_flag<&RunSettings::verbose>},
     {"no-notices", nullptr, OptionPlace::anywhere, "skip the two start-up notices",
@@ -172,14 +177,18 @@ int take_long_options(int argc, const char* const* argv, RunSettings* settings, 
       *complaint = "--list takes no command word and no option of EXPORT: " + quoted((*rest)[1]);
       return -1;
     }
-    if (settings->format == ExportFormat::mbox) {
-      *complaint = "--list writes text or jsonl, not mbox";
+    if (settings->format == ExportFormat::mbox || settings->format == ExportFormat::maildir) {
+      *complaint = std::string("--list writes text or jsonl, not ") + export_format_name(settings->format);
       return -1;
     }
   }
   if (export_option && (rest->size() < 2 || !is_export_word((*rest)[1]))) {
     *complaint = std::string("--") + export_option->name + " is an option of EXPORT: cvx EXPORT ... --" +
                  export_option->name + (export_option->value_name ? std::string("=") + export_option->value_name : "");
+    return -1;
+  }
+  if (settings->update && settings->format == ExportFormat::text) {
+    *complaint = "--update adds to an archive: it needs --format=mbox, jsonl or maildir";
     return -1;
   }
   *complaint = refused_charset_for_format(*settings);
