@@ -192,10 +192,26 @@ struct Case {
   std::string cv;
   long messages = 0;
   std::vector<Run> runs;
-  std::string output_dir;  // emptied before every run
-  std::string text = "";   // CVX_TEXT
-  bool no_fsync = false;   // an archive put in place without its fsyncs
+  std::string output_dir;       // emptied before every run
+  std::string text = "";        // CVX_TEXT
+  bool no_fsync = false;        // an archive put in place without its fsyncs
+  std::string fresh_tree = "";  // removed with all it holds before every run (a maildir)
 };
+
+// A maildir of an earlier run, so that each run makes a new one.
+void remove_tree(const std::string& path) {
+  DIR* d = opendir(path.c_str());
+  if (!d) {
+    unlink(path.c_str());
+    return;
+  }
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") remove_tree(path + "/" + name);
+  }
+  closedir(d);
+  rmdir(path.c_str());
+}
 
 // Every run writes new files: emptying files left by the run before would add the
 // file system's work for the truncation (ext4 also starts writing such a file out
@@ -212,6 +228,7 @@ void empty_directory(const std::string& dir) {
 
 Run run_case(const Case& c, const std::string& stderr_path) {
   if (!c.output_dir.empty()) empty_directory(c.output_dir);
+  if (!c.fresh_tree.empty()) remove_tree(c.fresh_tree);
   return run_program(c.argv, c.cwd, c.cv, stderr_path, c.text, c.no_fsync);
 }
 
@@ -625,6 +642,43 @@ int main(int argc, char** argv) {
   mbox_over.output_dir = "";
   for (const Case* c : {&mbox_no_sync, &jsonl_no_sync, &mbox_over}) make_directory(c->cwd);
 
+  // --update of last night's archive with nothing new: the archive read back and
+  // every message's body digested, nothing written. The first (warm-up) run makes it.
+  Case mbox_update = mbox, jsonl_update = jsonl;
+  mbox_update.name = "mbox --update, nothing new";
+  jsonl_update.name = "JSON Lines --update, nothing new";
+  mbox_update.argv.push_back("--update");
+  jsonl_update.argv.push_back("--update");
+  mbox_update.cwd = work + "/out-mbox-update";
+  jsonl_update.cwd = work + "/out-jsonl-update";
+  mbox_update.output_dir = jsonl_update.output_dir = "";
+  for (const Case* c : {&mbox_update, &jsonl_update}) make_directory(c->cwd);
+  // A maildir made anew every run, and the floor that writes the same files with the
+  // same bytes and the same fsyncs, copied from the pattern a first run made.
+  std::string maildir_dir = work + "/out-maildir";
+  make_directory(maildir_dir);
+  Case maildir{"maildir, new every run",
+               {cvx, "EXPORT", "-B", "*", "-OUT", "Maildir", "--format=maildir"},
+               maildir_dir,
+               largest.dir,
+               largest.messages,
+               {},
+               ""};
+  maildir.fresh_tree = maildir_dir + "/Maildir";
+  std::string maildir_pattern = work + "/maildir-pattern";
+  remove_tree(maildir_pattern);
+  Run made =
+      run_program({cvx, "EXPORT", "-B", "*", "-OUT", maildir_pattern, "--format=maildir"}, work, largest.dir, err);
+  if (!WIFEXITED(made.status) || WEXITSTATUS(made.status) != 0) fail("the maildir pattern could not be made");
+  Case maildir_floor{"maildir floor (files, fsyncs)",
+                     {floor, "--maildir", maildir_pattern, maildir_dir + "/Floor"},
+                     "",
+                     "",
+                     largest.messages,
+                     {},
+                     ""};
+  maildir_floor.fresh_tree = maildir_dir + "/Floor";
+
   // One board of the largest base: a selection too small to pay for reading the base
   // into memory. Board 1 holds about 1/200 of the messages.
   std::string one_dir = work + "/out-one";
@@ -647,8 +701,9 @@ int main(int argc, char** argv) {
                 {},
                 limit_dir};
 
-  std::vector<Case*> cases = {&floor_case,   &pattern,       &small_pattern, &single, &utf8, &mbox,  &jsonl,
-                              &mbox_no_sync, &jsonl_no_sync, &mbox_over,     &multi,  &one,  &empty, &at_limit};
+  std::vector<Case*> cases = {&floor_case, &pattern,      &small_pattern, &single,       &utf8,    &mbox,
+                              &jsonl,      &mbox_no_sync, &jsonl_no_sync, &mbox_over,    &multi,   &one,
+                              &empty,      &at_limit,     &mbox_update,   &jsonl_update, &maildir, &maildir_floor};
   for (Case& c : scale) cases.push_back(&c);
   std::string sample_dir = work + "/out-sample";
   Case sample_case{
@@ -717,6 +772,10 @@ int main(int argc, char** argv) {
   print_row(mbox_no_sync, file_size(mbox_dir + "/ALL.MBOX"));
   print_row(jsonl_no_sync, file_size(jsonl_dir + "/ALL.JSONL"));
   print_row(mbox_over, file_size(mbox_dir + "/ALL.MBOX"));
+  print_row(mbox_update, 0);
+  print_row(jsonl_update, 0);
+  print_row(maildir, 0);
+  print_row(maildir_floor, 0);
   print_row(multi, multi_bytes);
   long long one_bytes = file_size(one_dir + "/ONE.TXT");
   print_row(one, one_bytes);
@@ -776,6 +835,21 @@ int main(int argc, char** argv) {
   }
   std::printf("mbox over last night's / into a new name %5.3f x (the rename over it and its locks)\n",
               median_ratio(mbox_over, mbox));
+  // --update with nothing new against a full export of the same format (fsyncs and
+  // all, as a cron job runs either); its memory beside the full export's.
+  const Case* updates[] = {&mbox_update, &jsonl_update};
+  const Case* full[] = {&mbox, &jsonl};
+  for (int i = 0; i < 2; ++i) {
+    double ratio = median_ratio(*updates[i], *full[i]);
+    std::printf(
+        "%-10s --update, nothing new / full export %5.2f x (target 1.5 x: %s); peak RSS %.2f MB, the full "
+        "export's %.2f MB\n",
+        i == 0 ? "mbox" : "JSON Lines", ratio, verdict(ratio <= 1.5),
+        static_cast<double>(peak_of(*updates[i])) / 1024.0, static_cast<double>(peak_of(*full[i])) / 1024.0);
+  }
+  double maildir_ratio = median_ratio(maildir, maildir_floor);
+  std::printf("maildir / its floor (the same files, bytes and fsyncs) %5.2f x (target 2.0 x: %s)\n", maildir_ratio,
+              verdict(maildir_ratio <= 2.0));
   std::printf("reads and writes alone / floor %5.2f x: the export's own system calls, without formatting\n",
               median_ratio(pattern, floor_case));
   std::printf("the same with the small buffers / floor %5.2f x\n\n", median_ratio(small_pattern, floor_case));

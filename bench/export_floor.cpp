@@ -5,6 +5,7 @@
 //   export_floor BASE_DIR OUTPUT_FILE OUTPUT_BYTES
 //   export_floor --pattern BASE_DIR OUTPUT_FILE OUTPUT_BYTES
 //   export_floor --pattern-small BASE_DIR OUTPUT_FILE OUTPUT_BYTES
+//   export_floor --maildir PATTERN_MAILDIR NEW_MAILDIR
 //
 // With --pattern it makes the single-file export's reads and writes instead, and
 // nothing else: for every board with messages one read of its board record and the
@@ -14,7 +15,14 @@
 // the export costs beyond this is its own work. --pattern-small reads as the stream
 // buffers that the configuration gives would: the index 768 bytes at a time, a whole
 // 748-byte buffer per header and a whole 2 KiB buffer per text read.
+//
+// --maildir writes a maildir export's files and nothing else: every file of the
+// pattern's new (a maildir a cvx run made) read back and written under its name into
+// the new maildir's tmp, one syncfs, each linked into new and removed from tmp, then
+// new and tmp fsynced, as cvx makes them durable.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,9 +142,49 @@ int run_pattern(const std::string& dir, const char* output, unsigned long long o
   return ::close(out) == 0 ? 0 : 1;
 }
 
+int run_maildir(const std::string& pattern, const std::string& target) {
+  DIR* dir = ::opendir((pattern + "/new").c_str());
+  if (!dir) {
+    std::perror(pattern.c_str());
+    return 1;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  if (::mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) return 1;
+  int top = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const char* part : {"tmp", "new", "cur"}) {
+    if (::mkdirat(top, part, 0700) != 0 && errno != EEXIST) return 1;
+  }
+  int tmp = ::openat(top, "tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fresh = ::openat(top, "new", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int source = ::open((pattern + "/new").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0 || tmp < 0 || fresh < 0 || source < 0) return 1;
+  std::vector<unsigned char> bytes;
+  for (const std::string& name : names) {
+    int in = ::openat(source, name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (in < 0 || ::fstat(in, &st) != 0) return 1;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    if (read_at(in, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return 1;
+    ::close(in);
+    int out = ::openat(tmp, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0 || !write_all(out, bytes.data(), bytes.size()) || ::close(out) != 0) return 1;
+  }
+  if (::syncfs(tmp) != 0) return 1;
+  for (const std::string& name : names) {
+    if (::linkat(tmp, name.c_str(), fresh, name.c_str(), 0) != 0) return 1;
+    ::unlinkat(tmp, name.c_str(), 0);
+  }
+  return ::fsync(fresh) == 0 && ::fsync(tmp) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--maildir") return run_maildir(argv[2], argv[3]);
   if (argc == 5 && std::string(argv[1]) == "--pattern") {
     return run_pattern(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), {32768 * 3, 187, false});
   }
