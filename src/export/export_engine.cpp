@@ -386,8 +386,8 @@ int export_messages() {
   bool text = settings.format == ExportFormat::text;
   bool update = settings.update || settings.format == ExportFormat::maildir;
   std::unique_ptr<UpdateTarget> target(update ? new UpdateTarget : nullptr);
-  ExportRun run{c,     files,   chosen.writer.get(), chosen.deliver, threads.get(), ids.get(),
-                !text, &result, settings.dry_run,    !text,          update,        settings.format,
+  ExportRun run{c,           files,   chosen.writer.get(), chosen.deliver, threads.get(), ids.get(),
+                !text,       &result, settings.dry_run,    !text,          update,        settings.format,
                 target.get()};
   int status = export_boards(run, info, selected);
   if (status != 0) result.failed = true;
