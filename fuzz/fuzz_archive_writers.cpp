@@ -13,13 +13,13 @@
 #include <string>
 
 #include "export/message_source.h"
+#include "files/in_file.h"
+#include "files/out_file.h"
 #include "formats/jsonl_writer.h"
 #include "formats/mbox_writer.h"
 #include "fuzz_support.h"
 #include "platform/cp437.h"
 #include "platform/headless_host.h"
-#include "platform/in_file.h"
-#include "platform/out_file.h"
 #include "records/record_encoders.h"
 #include "records/records.h"
 #include "shell/message_base.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "export/message_source.h"
+#include "files/out_file.h"
 #include "formats/text_writer.h"
 #include "fuzz_support.h"
 #include "platform/headless_host.h"
-#include "platform/out_file.h"
 #include "records/records.h"
 #include "support/crlf.h"
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "files/out_file.h"
 #include "formats/message_body_rules.h"
 #include "formats/text_writer.h"
 #include "fuzz_support.h"
 #include "platform/headless_host.h"
-#include "platform/out_file.h"
 #include "support/body_reference.h"
 #include "support/crlf.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "files/out_file.h"
 #include "platform/dos_names.h"
 #include "platform/headless_host.h"
 #include "platform/host_text.h"
-#include "platform/out_file.h"
 #include "platform/out_of_memory.h"
 #include "program/export_on_terminal.h"
 #include "program/information.h"

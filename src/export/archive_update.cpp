@@ -7,14 +7,14 @@
 #include <cerrno>
 
 #include "export/export_texts.h"
+#include "files/archive_file.h"
+#include "files/dos_path.h"
+#include "files/link_target.h"
+#include "files/standard_streams.h"
 #include "formats/archive_reading.h"
-#include "platform/archive_file.h"
-#include "platform/dos_path.h"
 #include "platform/files_read.h"
 #include "platform/host_text.h"
-#include "platform/link_target.h"
 #include "platform/operator_text.h"
-#include "platform/standard_streams.h"
 #include "shell/failure_report.h"
 #include "shell/message_box.h"
 

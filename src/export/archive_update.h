@@ -11,11 +11,11 @@
 
 #include "export/message_source.h"
 #include "export/run_settings.h"
+#include "files/archive_append.h"
+#include "files/mailbox_lock.h"
+#include "files/maildir_folder.h"
+#include "files/out_file.h"
 #include "formats/archive_index.h"
-#include "platform/archive_append.h"
-#include "platform/mailbox_lock.h"
-#include "platform/maildir_folder.h"
-#include "platform/out_file.h"
 
 namespace cvx {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/out_file.h"
+#include "files/out_file.h"
 
 namespace cvx {
 

@@ -5,9 +5,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "files/line_reader.h"
 #include "formats/message_id.h"
 #include "platform/cp437.h"
-#include "platform/line_reader.h"
 
 namespace cvx {
 namespace {

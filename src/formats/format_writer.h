@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/maildir_folder.h"
+#include "files/out_file.h"
 #include "formats/kludge_lines.h"
 #include "formats/message_body.h"
 #include "formats/message_id.h"
 #include "formats/stored_text.h"
-#include "platform/maildir_folder.h"
-#include "platform/out_file.h"
 
 namespace cvx {
 

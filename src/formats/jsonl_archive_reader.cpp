@@ -5,8 +5,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "files/line_reader.h"
 #include "formats/archive_reading.h"
-#include "platform/line_reader.h"
 
 namespace cvx {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "files/line_reader.h"
 #include "formats/archive_reading.h"
-#include "platform/line_reader.h"
 
 namespace cvx {
 namespace {

@@ -3,8 +3,8 @@
 // output file).
 #pragma once
 
+#include "files/out_file.h"
 #include "formats/format_writer.h"
-#include "platform/out_file.h"
 
 namespace cvx {
 

@@ -2,7 +2,7 @@
 
 #include "export/criteria.h"
 #include "export/export_options.h"
-#include "platform/terminal_output.h"
+#include "files/terminal_output.h"
 #include "program/program.h"
 
 namespace cvx {

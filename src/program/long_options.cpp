@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/out_file.h"
 #include "platform/ascii.h"
 #include "platform/host_text.h"
 #include "platform/operator_text.h"
-#include "platform/out_file.h"
 #include "program/program.h"
 
 namespace cvx {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/in_file.h"
 #include "platform/base_limits.h"
-#include "platform/in_file.h"
 #include "records/record_layout.h"
 
 namespace cvx {

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/file_failure.h"
+#include "files/file_failure.h"
 
 namespace cvx {
 

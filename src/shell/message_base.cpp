@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 #include "platform/pc.h"
 #include "shell/config_record.h"
 #include "shell/failure_report.h"

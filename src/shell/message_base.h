@@ -2,7 +2,7 @@
 // the five files the export reads, opened for reading only and kept open for the run.
 #pragma once
 
-#include "platform/in_file.h"
+#include "files/in_file.h"
 
 namespace cvx {
 

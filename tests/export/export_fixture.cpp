@@ -5,8 +5,8 @@
 #include "export/export_engine.h"
 #include "export/message_source.h"
 #include "export/run_settings.h"
+#include "files/out_file.h"
 #include "formats/text_writer.h"
-#include "platform/out_file.h"
 
 namespace cvx::test {
 

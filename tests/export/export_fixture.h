@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "export/criteria.h"
-#include "platform/out_file.h"
+#include "files/out_file.h"
 #include "records/records.h"
 #include "support/crlf.h"
 #include "support/test_base.h"

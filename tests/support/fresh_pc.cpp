@@ -2,7 +2,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/host.h"
-#include "platform/out_file.h"
+#include "platform/output_text.h"
 #include "platform/pc.h"
 
 namespace cvx::test {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/in_file.h"
+#include "files/in_file.h"
 #include "records/board_entries.h"
 #include "records/record_encoders.h"
 #include "shell/message_base.h"

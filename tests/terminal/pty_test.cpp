@@ -14,10 +14,10 @@
 #include <ctime>
 #include <string>
 
+#include "files/out_file.h"
 #include "host_child.h"
 #include "platform/cp437.h"
 #include "platform/headless_host.h"
-#include "platform/out_file.h"
 #include "platform/pc.h"
 #include "pty_child.h"
 #include "support/latin1_locale.h"

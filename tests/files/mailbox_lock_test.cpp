@@ -1,7 +1,7 @@
 // The mailbox locks as a caller that appends or renames uses them: taken, refused while
 // another holder's dot-lock stands, a stale one taken over, nothing left once given
 // back, and a lock that a rename over the name has made stale.
-#include "platform/mailbox_lock.h"
+#include "files/mailbox_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // A replacement through the module's interface, as the export and --update use it.
-#include "platform/archive_file.h"
+#include "files/archive_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/in_file.h"
+#include "files/in_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "files/dos_path.h"
+#include "files/stream_memory.h"
 #include "platform/bulk_memory.h"
-#include "platform/dos_path.h"
 #include "platform/files_read.h"
 #include "platform/host.h"
 #include "platform/pc.h"
-#include "platform/stream_memory.h"
 
 namespace cvx {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_output.h"
+#include "files/terminal_output.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 
 namespace cvx {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/whole_piece_stream.h"
+#include "files/whole_piece_stream.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/ending_signals.h"
+#include "files/ending_signals.h"
 
 namespace cvx {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/file_failure.h"
+#include "files/file_failure.h"
 
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 
 namespace cvx {
 namespace {

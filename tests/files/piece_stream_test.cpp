@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/out_file.h"
+#include "files/out_file.h"
 #include "support/fresh_pc.h"
 
 namespace cvx {

@@ -1,4 +1,4 @@
-#include "platform/archive_append.h"
+#include "files/archive_append.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/archive_file.h"
+#include "files/archive_file.h"
 #include "platform/way_out_names.h"
 
 namespace cvx {

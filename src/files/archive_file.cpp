@@ -1,4 +1,4 @@
-#include "platform/archive_file.h"
+#include "files/archive_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/hidden_names.h"
+#include "files/hidden_names.h"
+#include "files/link_target.h"
 #include "platform/host_text.h"
-#include "platform/link_target.h"
 #include "platform/way_out_names.h"
 
 namespace cvx {

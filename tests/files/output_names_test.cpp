@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "files/in_file.h"
+#include "files/out_file.h"
+#include "files/standard_streams.h"
 #include "platform/files_read.h"
-#include "platform/in_file.h"
-#include "platform/out_file.h"
-#include "platform/standard_streams.h"
 #include "support/dev_links.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"

@@ -1,4 +1,4 @@
-#include "platform/open_for_writing.h"
+#include "files/open_for_writing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "platform/whole_pieces_guard.h"
+#include "files/whole_pieces_guard.h"
 
 #include <signal.h>
 #include <unistd.h>
 #include <cerrno>
 
-#include "platform/ending_signals.h"
+#include "files/ending_signals.h"
 
 namespace cvx {
 namespace {

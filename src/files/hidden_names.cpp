@@ -1,4 +1,4 @@
-#include "platform/hidden_names.h"
+#include "files/hidden_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "files/link_target.h"
 #include "platform/ascii.h"
-#include "platform/link_target.h"
 
 namespace cvx {
 namespace {

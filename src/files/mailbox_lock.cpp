@@ -1,4 +1,4 @@
-#include "platform/mailbox_lock.h"
+#include "files/mailbox_lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/hidden_names.h"
+#include "files/hidden_names.h"
 #include "platform/way_out_names.h"
 
 namespace cvx {

@@ -1,4 +1,4 @@
-#include "platform/maildir_folder.h"
+#include "files/maildir_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/archive_file.h"
+#include "files/archive_file.h"
 
 namespace cvx {
 namespace {

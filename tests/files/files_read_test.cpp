@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "files/in_file.h"
+#include "files/out_file.h"
 #include "platform/headless_host.h"
-#include "platform/in_file.h"
-#include "platform/out_file.h"
 #include "platform/pc.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"

@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "platform/mailbox_lock.h"
+#include "files/mailbox_lock.h"
 
 namespace cvx {
 

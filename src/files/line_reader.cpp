@@ -1,4 +1,4 @@
-#include "platform/line_reader.h"
+#include "files/line_reader.h"
 
 #include <unistd.h>
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "files/in_file.h"
+#include "files/out_file.h"
 #include "platform/cp437.h"
 #include "platform/headless_host.h"
-#include "platform/in_file.h"
-#include "platform/out_file.h"
 #include "support/fresh_pc.h"
 #include "support/temp_files.h"
 

@@ -1,33 +1,29 @@
-#include "platform/out_file.h"
+#include "files/out_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "files/dos_path.h"
+#include "files/link_target.h"
+#include "files/open_for_writing.h"
+#include "files/standard_streams.h"
+#include "files/stream_memory.h"
+#include "files/whole_piece_stream.h"
+#include "files/whole_pieces_guard.h"
 #include "platform/bulk_memory.h"
-#include "platform/dos_path.h"
 #include "platform/files_read.h"
 #include "platform/host.h"
 #include "platform/host_text.h"
-#include "platform/link_target.h"
-#include "platform/open_for_writing.h"
-#include "platform/standard_streams.h"
-#include "platform/stream_memory.h"
 #include "platform/utf8_output.h"
-#include "platform/whole_piece_stream.h"
-#include "platform/whole_pieces_guard.h"
 
 namespace cvx {
 namespace {
-
-OutputText output_text = OutputText::cp437;
 
 // false with errno set when a write fails. Standard output is written as it was
 // handed over, which may be non-blocking: a full pipe is then waited on, as a
@@ -107,21 +103,12 @@ bool resolve_output_name(const char* dos_path, NameListing* listing, std::string
 
 OutFile* ready_output(OutFile* f, int fd, std::string path) {
   f->fd = fd;
-  f->utf8 = output_text == OutputText::utf8;
+  f->utf8 = output_text() == OutputText::utf8;
   f->where.host_path = std::move(path);
   return f;
 }
 
 }  // namespace
-
-int output_text_named(const char* value, OutputText* text) {
-  if (!value || !*value || strcasecmp(value, "cp437") == 0) *text = OutputText::cp437;
-  else if (strcasecmp(value, "utf8") == 0 || strcasecmp(value, "utf-8") == 0) *text = OutputText::utf8;
-  else return -1;
-  return 0;
-}
-
-void set_output_text(OutputText text) { output_text = text; }
 
 OutFile* out_create(const char* dos_path, NameListing* listing) {
   host().before_file_open();

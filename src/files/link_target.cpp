@@ -1,4 +1,4 @@
-#include "platform/link_target.h"
+#include "files/link_target.h"
 
 #include <limits.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/file_failure.h"
+#include "files/file_failure.h"
 
 namespace cvx {
 

@@ -1,5 +1,5 @@
-#include "platform/in_file.h"
-#include "platform/out_file.h"
+#include "files/in_file.h"
+#include "files/out_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
