@@ -21,11 +21,24 @@ bool is_atext(unsigned char c) {
 
 // Printable ASCII words separated by single blanks, nothing a reader could take for
 // an encoded word: such text goes as it stands.
-bool is_plain(const std::string& text) {
-  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  if (text.find("  ") != std::string::npos || text.find("=?") != std::string::npos) return false;
-  for (unsigned char c : text) {
+bool is_plain(const char* text, std::size_t n) {
+  if (n == 0 || text[0] == ' ' || text[n - 1] == ' ') return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c > 0x7e) return false;
+    // The last byte is no blank, so a blank has one after it.
+    if ((c == ' ' && text[i + 1] == ' ') || (c == '=' && i + 1 < n && text[i + 1] == '?')) return false;
+  }
+  return true;
+}
+bool is_plain(const std::string& text) { return is_plain(text.data(), text.size()); }
+
+// Words that a display name may hold unquoted, between single blanks.
+bool is_atoms(const char* text, std::size_t n) {
+  if (!is_plain(text, n)) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c != ' ' && !is_atext(c)) return false;
   }
   return true;
 }
@@ -238,11 +251,11 @@ void header_text_utf8(const char* chars, std::size_t length, std::string* text) 
   }
 }
 
-void address_local_part(const char* chars, std::size_t length, std::string* part) {
-  char made[64];  // a name has 35 characters at the most
+std::size_t address_local_part(const char* chars, std::size_t length, char* made) {
+  // A name has 35 characters at the most.
   std::size_t n = 0;
   bool dot_pending = false;
-  for (std::size_t i = 0; i < length && n + 2 < sizeof made; ++i) {
+  for (std::size_t i = 0; i < length && n + 2 < local_part_room; ++i) {
     char c = chars[i];
     if (!is_ascii_letter_or_digit(c)) {
       dot_pending = true;
@@ -252,8 +265,14 @@ void address_local_part(const char* chars, std::size_t length, std::string* part
     dot_pending = false;
     made[n++] = ascii_lower(c);
   }
-  if (n == 0) part->assign("unknown");
-  else part->assign(made, n);
+  if (n != 0) return n;
+  std::memcpy(made, "unknown", 7);
+  return 7;
+}
+
+void address_local_part(const char* chars, std::size_t length, std::string* part) {
+  char made[local_part_room];
+  part->assign(made, address_local_part(chars, length, made));
 }
 
 void put_text_field(PieceBuffer* out, const char* name, const std::string& text) {
@@ -290,14 +309,65 @@ void put_address_field(PieceBuffer* out, const char* name, const std::string& di
 }
 
 void put_token_field(PieceBuffer* out, const char* name, const std::string& tokens) {
+  put_token_field(out, name, tokens.data(), tokens.size());
+}
+
+void put_token_field(PieceBuffer* out, const char* name, const char* tokens, std::size_t n) {
   FieldLine line(out, name);
-  if (line.column() + 1 + tokens.size() <= fold_column) {
+  if (line.column() + 1 + n <= fold_column) {
     *out += ' ';
-    *out += tokens;
+    out->append(tokens, n);
   } else {
-    for (const std::string& w : words_of(tokens)) line.word(w);
+    for (const std::string& w : words_of(std::string(tokens, n))) line.word(w);
   }
   line.end();
+}
+
+namespace {
+
+// "Name: text" and its line end when the line holds it whole.
+bool put_whole_line(PieceBuffer* out, const char* name, const char* text, std::size_t n) {
+  std::size_t name_n = std::strlen(name);
+  if (name_n + 2 + n > fold_column) return false;
+  char* at = out->room(name_n + n + 3);
+  std::memcpy(at, name, name_n);
+  at += name_n;
+  *at++ = ':';
+  *at++ = ' ';
+  std::memcpy(at, text, n);
+  at += n;
+  *at++ = '\n';
+  out->commit(at);
+  return true;
+}
+
+}  // namespace
+
+bool put_plain_text_field(PieceBuffer* out, const char* name, const char* text, std::size_t n) {
+  return is_plain(text, n) && put_whole_line(out, name, text, n);
+}
+
+bool put_plain_address_field(PieceBuffer* out, const char* name, const char* display_name, std::size_t n,
+                             const char* address, std::size_t address_n) {
+  if (n == 0) return put_whole_line(out, name, address, address_n);
+  // The name, a blank and "<address>" on the field's one line.
+  std::size_t name_n = std::strlen(name);
+  if (name_n + 2 + n + 1 + address_n + 2 > fold_column || !is_atoms(display_name, n)) return false;
+  char* at = out->room(name_n + n + address_n + 6);
+  std::memcpy(at, name, name_n);
+  at += name_n;
+  *at++ = ':';
+  *at++ = ' ';
+  std::memcpy(at, display_name, n);
+  at += n;
+  *at++ = ' ';
+  *at++ = '<';
+  std::memcpy(at, address, address_n);
+  at += address_n;
+  *at++ = '>';
+  *at++ = '\n';
+  out->commit(at);
+  return true;
 }
 
 }  // namespace cvx

@@ -19,6 +19,9 @@ void header_text_utf8(const char* chars, std::size_t length, std::string* text);
 // in lower case, every other run turned to one dot, none at either end; "unknown"
 // when nothing is left.
 void address_local_part(const char* chars, std::size_t length, std::string* part);
+// The same into `part`, which has room for local_part_room bytes; returns its length.
+constexpr std::size_t local_part_room = 64;
+std::size_t address_local_part(const char* chars, std::size_t length, char* part);
 
 // "Name: text", folded, and its line end; `text` is UTF-8.
 void put_text_field(PieceBuffer* out, const char* name, const std::string& text);
@@ -26,5 +29,14 @@ void put_text_field(PieceBuffer* out, const char* name, const std::string& text)
 void put_address_field(PieceBuffer* out, const char* name, const std::string& display_name, const std::string& address);
 // A field of tokens that need no encoding (message IDs, numbers), folded between them.
 void put_token_field(PieceBuffer* out, const char* name, const std::string& tokens);
+void put_token_field(PieceBuffer* out, const char* name, const char* tokens, std::size_t n);
+
+// The two fields above straight from a stored text (code page 437) that goes as it
+// stands: printable ASCII that needs no quoting, no encoding and no fold, which is
+// most of them. The bytes are those of the forms above; false, with nothing written,
+// for any other text, which then takes those forms.
+bool put_plain_text_field(PieceBuffer* out, const char* name, const char* text, std::size_t n);
+bool put_plain_address_field(PieceBuffer* out, const char* name, const char* display_name, std::size_t n,
+                             const char* address, std::size_t address_n);
 
 }  // namespace cvx

@@ -6,6 +6,7 @@
 #include "formats/decimal.h"
 #include "formats/mail_header.h"
 #include "formats/stored_date.h"
+#include "platform/base_limits.h"
 #include "platform/utf8_output.h"
 
 namespace cvx {
@@ -73,7 +74,11 @@ void put_list_id_field(PieceBuffer* out, int board_number, const std::string& na
 }
 
 MboxWriter::MboxWriter(std::string domain, MailForm form)
-    : domain_(std::move(domain)), form_(form), message_(message_room) {}
+    : domain_(std::move(domain)),
+      form_(form),
+      address_(local_part_room + 1 + domain_.size(), '\0'),
+      ids_(message_id_room(domain_) * (most_ancestors + 1), '\0'),
+      message_(message_room) {}
 
 void MboxWriter::start_file(OutFile* file) {
   out_ = file;
@@ -81,59 +86,83 @@ void MboxWriter::start_file(OutFile* file) {
   forget_message_id_copies(&id_copies_);
 }
 
-// Made for every message: its texts go through strings kept for their room.
+// Made for every message, straight into the message's piece; only a text that needs
+// encoding, quoting or a fold goes through the strings kept for their room.
 void MboxWriter::begin_message(const ExportMessage& m) {
   prefetch_message_id_copy(id_copies_, m.id);
   StoredDate date = read_stored_date(m.date_text.chars, m.date_text.length, m.time_text.chars, m.time_text.length);
   message_.clear();
-  address_local_part(m.from_name.chars, m.from_name.length, &address_);
-  address_ += '@';
-  address_ += domain_;
+  // The sender's address: its local part, '@' and the domain.
+  char* address = address_.data();
+  std::size_t address_n = address_local_part(m.from_name.chars, m.from_name.length, address);
+  address[address_n++] = '@';
+  std::memcpy(address + address_n, domain_.data(), domain_.size());
+  address_n += domain_.size();
   if (form_ == MailForm::mbox) {
-    message_ += "From ";
-    message_ += address_;
-    message_ += ' ';
-    message_.commit(put_asctime_date(message_.room(40), date));
-    message_ += '\n';
+    char* at = message_.room(address_n + 48);
+    std::memcpy(at, "From ", 5);
+    std::memcpy(at + 5, address, address_n);
+    at += 5 + address_n;
+    *at++ = ' ';
+    at = put_asctime_date(at, date);
+    *at++ = '\n';
+    message_.commit(at);
   }
-  header_text_utf8(m.from_name.chars, m.from_name.length, &name_);
-  put_address_field(&message_, "From", name_, address_);
-  header_text_utf8(m.to_name.chars, m.to_name.length, &name_);
-  address_local_part(m.to_name.chars, m.to_name.length, &address_);
-  address_ += '@';
-  address_ += domain_;
-  put_address_field(&message_, "To", name_, address_);
-  header_text_utf8(m.subject.chars, m.subject.length, &text_);
-  put_text_field(&message_, "Subject", text_);
-  char date_text[40];
-  tokens_.assign(date_text, put_rfc5322_date(date_text, date));
-  put_token_field(&message_, "Date", tokens_);
-  header_text_utf8(m.date_text.chars, m.date_text.length, &text_);
-  if (m.time_text.length != 0) {
-    header_text_utf8(m.time_text.chars, m.time_text.length, &name_);
-    text_ += ' ';
-    text_ += name_;
+  put_address(&message_, "From", m.from_name, address, address_n);
+  address_n = address_local_part(m.to_name.chars, m.to_name.length, address);
+  address[address_n++] = '@';
+  std::memcpy(address + address_n, domain_.data(), domain_.size());
+  address_n += domain_.size();
+  put_address(&message_, "To", m.to_name, address, address_n);
+  if (!put_plain_text_field(&message_, "Subject", m.subject.chars, m.subject.length)) {
+    header_text_utf8(m.subject.chars, m.subject.length, &text_);
+    put_text_field(&message_, "Subject", text_);
   }
-  put_text_field(&message_, "X-BBS-Date", text_);
+  char text[64];
+  put_token_field(&message_, "Date", text, static_cast<std::size_t>(put_rfc5322_date(text, date) - text));
+  // The stored date and time as one text: 8 and 5 characters as a rule.
+  std::size_t stored_n = m.date_text.length + 1 + m.time_text.length;
+  if (stored_n <= sizeof text) {
+    std::memcpy(text, m.date_text.chars, m.date_text.length);
+    text[m.date_text.length] = ' ';
+    std::memcpy(text + m.date_text.length + 1, m.time_text.chars, m.time_text.length);
+  }
+  if (m.time_text.length == 0 || stored_n > sizeof text ||
+      !put_plain_text_field(&message_, "X-BBS-Date", text, stored_n)) {
+    header_text_utf8(m.date_text.chars, m.date_text.length, &text_);
+    if (m.time_text.length != 0) {
+      header_text_utf8(m.time_text.chars, m.time_text.length, &name_);
+      text_ += ' ';
+      text_ += name_;
+    }
+    put_text_field(&message_, "X-BBS-Date", text_);
+  }
 
-  tokens_.clear();
   unsigned copy = m.id_suffix != 0 ? m.id_suffix : take_message_id_copy(&id_copies_, m.id);
-  append_message_id(&tokens_, m.id, copy, domain_);
-  put_token_field(&message_, "Message-ID", tokens_);
-  if (form_ == MailForm::maildir) file_name_ = maildir_name_for(tokens_.data() + 1, tokens_.find('@') - 1);
+  char* id = ids_.data();
+  std::size_t id_n = static_cast<std::size_t>(put_message_id(id, m.id, copy, domain_) - id);
+  put_token_field(&message_, "Message-ID", id, id_n);
+  if (form_ == MailForm::maildir) {
+    auto at_sign = static_cast<const char*>(std::memchr(id, '@', id_n));
+    file_name_ = maildir_name_for(id + 1, static_cast<std::size_t>(at_sign - id - 1));
+  }
   message_.append(id_rule_field, sizeof id_rule_field - 1);
   if (m.ancestor_count > 0) {
-    tokens_.clear();
-    append_message_id(&tokens_, m.ancestor_ids[m.ancestor_count - 1], 1, domain_);
-    put_token_field(&message_, "In-Reply-To", tokens_);
-    tokens_.clear();
+    // The references one after another, the parent's last, which In-Reply-To names.
+    char* at = id;
+    char* parent = id;
     for (int i = 0; i < m.ancestor_count; ++i) {
-      if (i > 0) tokens_ += ' ';
-      append_message_id(&tokens_, m.ancestor_ids[i], 1, domain_);
+      if (i > 0) *at++ = ' ';
+      parent = at;
+      at = put_message_id(at, m.ancestor_ids[i], 1, domain_);
     }
-    put_token_field(&message_, "References", tokens_);
+    put_token_field(&message_, "In-Reply-To", parent, static_cast<std::size_t>(at - parent));
+    put_token_field(&message_, "References", id, static_cast<std::size_t>(at - id));
   }
-  if (m.next_reply != 0) put_token_field(&message_, "X-BBS-Next-Reply", std::to_string(m.next_reply));
+  if (m.next_reply != 0) {
+    put_token_field(&message_, "X-BBS-Next-Reply", text,
+                    static_cast<std::size_t>(put_decimal(text, m.next_reply) - text));
+  }
   if (m.board_number != board_number_ ||
       board_name_.compare(0, std::string::npos, m.board_name.chars, m.board_name.length) != 0) {
     board_number_ = m.board_number;
@@ -144,8 +173,10 @@ void MboxWriter::begin_message(const ExportMessage& m) {
     put_list_id_field(&board_fields_, m.board_number, text_, domain_);
   }
   message_.append(board_fields_);
-  char numbers[64];
-  char* at = put_decimal(numbers, m.number);
+  char* at = message_.room(128);
+  static constexpr char message_field[] = "X-BBS-Message: ";
+  std::memcpy(at, message_field, sizeof message_field - 1);
+  at = put_decimal(at + sizeof message_field - 1, m.number);
   *at++ = ' ';
   *at++ = '(';
   at = put_decimal(at, static_cast<long>(m.position));
@@ -153,13 +184,21 @@ void MboxWriter::begin_message(const ExportMessage& m) {
   at = put_decimal(at + 4, static_cast<long>(m.count));
   *at++ = ')';
   *at++ = '\n';
-  message_ += "X-BBS-Message: ";
-  message_.append(numbers, static_cast<std::size_t>(at - numbers));
-  message_ +=
+  static constexpr char mime_fields[] =
       "MIME-Version: 1.0\n"
       "Content-Type: text/plain; charset=utf-8\n"
       "Content-Transfer-Encoding: 8bit\n"
       "\n";
+  std::memcpy(at, mime_fields, sizeof mime_fields - 1);
+  message_.commit(at + sizeof mime_fields - 1);
+}
+
+// A name and its address: as it stands where it can, else through the UTF-8 text.
+void MboxWriter::put_address(PieceBuffer* out, const char* field, StoredText name, const char* address,
+                             std::size_t address_n) {
+  if (put_plain_address_field(out, field, name.chars, name.length, address, address_n)) return;
+  header_text_utf8(name.chars, name.length, &name_);
+  put_address_field(out, field, name_, std::string(address, address_n));
 }
 
 void MboxWriter::line(const char* text, std::size_t n) {

@@ -27,13 +27,17 @@ struct MboxWriter final : FormatWriter {
   void end_message(bool complete) override;
 
  private:
+  void put_address(PieceBuffer* out, const char* field, StoredText name, const char* address, std::size_t address_n);
+
   std::string domain_;
   MailForm form_;
   OutFile* out_ = nullptr;
   MaildirFolder* folder_ = nullptr;  // none in a dry run
   std::string file_name_;            // the maildir file of the message in hand
-  // Texts of the message in hand, kept from message to message for their room.
-  std::string name_, address_, text_, tokens_;
+  // Texts of the message in hand, kept from message to message for their room: an
+  // address, the IDs (the message's own, or its references), and the UTF-8 of a
+  // text that needs encoding.
+  std::string address_, ids_, name_, text_;
   // The board's fields, made again only when the board changes.
   int board_number_ = -1;
   std::string board_name_;
