@@ -94,16 +94,22 @@ void append_string(PieceBuffer* out, const char* text, std::size_t n) {
   out->push('"');
 }
 
-void append_literal(PieceBuffer* out, const char* text) { out->append(text, std::strlen(text)); }
+// A key or a piece of the line's frame, its length known where it is written.
+template <std::size_t n>
+void append_literal(PieceBuffer* out, const char (&text)[n]) {
+  out->append(text, n - 1);
+}
 
 void append_number(PieceBuffer* out, long value) { out->commit(put_decimal(out->room(24), value)); }
 
-void append_field(PieceBuffer* out, const char* key, StoredText field) {
+template <std::size_t n>
+void append_field(PieceBuffer* out, const char (&key)[n], StoredText field) {
   append_literal(out, key);
   append_string(out, field.chars, field.length);
 }
 
-void append_link(PieceBuffer* out, const char* key, uint16_t link) {
+template <std::size_t n>
+void append_link(PieceBuffer* out, const char (&key)[n], uint16_t link) {
   append_literal(out, key);
   if (link == 0) append_literal(out, "null");
   else append_number(out, link);
@@ -150,9 +156,11 @@ void JsonlWriter::begin_message(const ExportMessage& m) {
   StoredDate date = read_stored_date(m.date_text.chars, m.date_text.length, m.time_text.chars, m.time_text.length);
   append_literal(&object_, ",\"datetime\":");
   if (date.readable) {
-    object_.push('"');
-    object_.append(iso8601_date(date));
-    object_.push('"');
+    char* at = object_.room(48);
+    *at++ = '"';
+    at = put_iso8601_date(at, date);
+    *at++ = '"';
+    object_.commit(at);
   } else {
     append_literal(&object_, "null");
   }

@@ -28,14 +28,17 @@ void find_kludges(KludgeState* s, const uint8_t* bytes, int count, KludgeLines* 
       s->in_kludge = true;
       continue;
     }
+    // The run of bytes the line keeps, in one piece.
+    const uint8_t* run = p;
+    while (p < end && *p != '\r' && *p != kludge_mark && *p != '\n' && *p != soft_return && *p != 0) ++p;
+    if (p != run) s->line.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    if (p == end) return;
     uint8_t b = *p++;
     if (b == '\r') {
       end_line(s, lines);
     } else if (b == kludge_mark) {
       end_line(s, lines);
       s->in_kludge = true;
-    } else if (b != '\n' && b != soft_return && b != 0) {
-      s->line += static_cast<char>(b);
     }
   }
 }

@@ -101,16 +101,14 @@ char* put_asctime_date(char* at, const StoredDate& d) {
   return put_number(at, d.year, 4);
 }
 
-std::string iso8601_date(const StoredDate& d) {
-  char text[40];
-  char* at = put_number(text, d.year, 4);
+char* put_iso8601_date(char* at, const StoredDate& d) {
+  at = put_number(at, d.year, 4);
   *at++ = '-';
   at = put_number(at, d.month, 2);
   *at++ = '-';
   at = put_number(at, d.day, 2);
   *at++ = 'T';
-  at = put_clock(at, d);
-  return std::string(text, at);
+  return put_clock(at, d);
 }
 
 }  // namespace cvx

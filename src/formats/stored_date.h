@@ -21,7 +21,7 @@ StoredDate read_stored_date(const char* date, std::size_t date_length, const cha
 char* put_rfc5322_date(char* at, const StoredDate& date);
 // "Sun Jan  2 12:00:00 1994", as asctime writes it (without its line end).
 char* put_asctime_date(char* at, const StoredDate& date);
-// "1994-01-02T12:00:00"; only for a readable date.
-std::string iso8601_date(const StoredDate& date);
+// "1994-01-02T12:00:00" at `at` (room for 40), only for a readable date; returns its end.
+char* put_iso8601_date(char* at, const StoredDate& date);
 
 }  // namespace cvx

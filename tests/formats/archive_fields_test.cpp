@@ -66,7 +66,8 @@ TEST(StoredDate, ReadsRealDatesAndTimesOnly) {
         read_stored_date(c.date, static_cast<int>(std::strlen(c.date)), c.time, static_cast<int>(std::strlen(c.time)));
     EXPECT_EQ(d.readable, c.iso != nullptr) << c.date << " " << c.time;
     if (c.iso) {
-      EXPECT_EQ(iso8601_date(d), c.iso) << c.date << " " << c.time;
+      char iso[40];
+      EXPECT_EQ(std::string(iso, put_iso8601_date(iso, d)), c.iso) << c.date << " " << c.time;
     }
   }
 }
