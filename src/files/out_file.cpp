@@ -67,8 +67,21 @@ int open_output_failure(int fd, int again_error) {
 // run reads is refused before it is opened for writing, and again once open, should
 // the name have been switched to it in between. *opened gets the open file's status.
 int open_output(const std::string& path, struct stat* opened) {
-  struct stat st;
+  // Most often the name is new (one file per board): one exclusive create makes a
+  // regular file that nothing else has open, so neither a FIFO to wait on nor a file
+  // of the base. Any other outcome but an existing name is the one the checks below
+  // would come to; an existing name, a dangling link included, takes them.
   int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno != EEXIST) return open_failed;
+  if (fd >= 0) {
+    if (::fstat(fd, opened) == 0) return fd;
+    ::close(fd);
+    return open_refused;
+  }
+  struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (is_file_read(st)) return open_refused;
     fd = open_for_writing(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
