@@ -804,18 +804,20 @@ int main(int argc, char** argv) {
   }
 
   double single_ratio = median_ratio(single, floor_case), multi_ratio = median_ratio(multi, floor_case);
-  std::printf("single file / floor   %5.2f x   (target 3.0 x: %s)\n", single_ratio, verdict(single_ratio <= 3.0));
-  std::printf("per board / floor     %5.2f x   (target 3.5 x: %s)\n", multi_ratio, verdict(multi_ratio <= 3.5));
+  std::printf("single file / floor   %5.2f x   (target 2.2 x: %s)\n", single_ratio, verdict(single_ratio <= 2.2));
+  std::printf("per board / floor     %5.2f x   (target 2.7 x: %s)\n", multi_ratio, verdict(multi_ratio <= 2.7));
   std::printf("per board / single    %5.2f x\n", median_ratio(multi, single));
   double utf8_ratio = median_ratio(utf8, single);
-  std::printf("UTF-8 / single        %5.2f x   (target 1.3 x: %s)\n", utf8_ratio, verdict(utf8_ratio <= 1.3));
-  // The formats' own cost against the text's, their fsyncs aside (told below).
+  std::printf("UTF-8 / single        %5.2f x   (target 1.25 x: %s)\n", utf8_ratio, verdict(utf8_ratio <= 1.25));
+  // The formats' own cost against the text's, their fsyncs aside (told below); the
+  // peak of every export of this base within 28 MB.
   for (const Case* archive : {&mbox_no_sync, &jsonl_no_sync}) {
     double ratio = median_ratio(*archive, utf8);
-    std::printf("%-20s / UTF-8 %5.2f x   (target 1.5 x: %s); peak RSS %.2f MB, UTF-8's %.2f MB (%s)\n",
-                archive == &mbox_no_sync ? "mbox" : "JSON Lines", ratio, verdict(ratio <= 1.5),
+    double target = archive == &mbox_no_sync ? 1.2 : 1.1;
+    std::printf("%-20s / UTF-8 %5.2f x   (target %.1f x: %s); peak RSS %.2f MB, UTF-8's %.2f MB (target 28 MB: %s)\n",
+                archive == &mbox_no_sync ? "mbox" : "JSON Lines", ratio, target, verdict(ratio <= target),
                 static_cast<double>(peak_of(*archive)) / 1024.0, static_cast<double>(peak_of(utf8)) / 1024.0,
-                verdict(peak_of(*archive) <= 48 * 1024));
+                verdict(peak_of(*archive) <= 28 * 1024 && peak_of(utf8) <= 28 * 1024));
   }
   // The archives replaced whole: the new file and its rename, fsync aside, against
   // today's export, and what the fsyncs add on their own.

@@ -48,29 +48,31 @@ constexpr std::size_t growth = 4;
 
 // The highest copy given of the stem, 0 for none yet, made room for.
 unsigned& highest_copy(MessageIdCopies* copies, uint64_t stem) {
-  using Slot = MessageIdCopies::Slot;
   if (stem == 0) return copies->zero_highest;
   // At most half full, so that a search ends soon.
-  if (2 * (copies->used + 1) > copies->slots.size()) {
-    std::vector<Slot> slots(copies->slots.empty() ? first_slots : growth * copies->slots.size(), Slot{0, 0});
-    std::size_t mask = slots.size() - 1;
-    for (const Slot& slot : copies->slots) {
-      if (slot.stem == 0) continue;
-      std::size_t at = slot.stem & mask;
-      while (slots[at].stem != 0) at = (at + 1) & mask;
-      slots[at] = slot;
+  if (2 * (copies->used + 1) > copies->stems.size()) {
+    std::size_t size = copies->stems.empty() ? first_slots : growth * copies->stems.size();
+    std::vector<uint64_t> stems(size, 0);
+    std::vector<unsigned> highest(size, 0);
+    std::size_t mask = size - 1;
+    for (std::size_t old = 0; old < copies->stems.size(); ++old) {
+      if (copies->stems[old] == 0) continue;
+      std::size_t at = copies->stems[old] & mask;
+      while (stems[at] != 0) at = (at + 1) & mask;
+      stems[at] = copies->stems[old];
+      highest[at] = copies->highest[old];
     }
-    copies->slots.swap(slots);
+    copies->stems.swap(stems);
+    copies->highest.swap(highest);
   }
-  std::size_t mask = copies->slots.size() - 1;
+  std::size_t mask = copies->stems.size() - 1;
   std::size_t at = stem & mask;
-  while (copies->slots[at].stem != stem && copies->slots[at].stem != 0) at = (at + 1) & mask;
-  Slot& slot = copies->slots[at];
-  if (slot.stem == 0) {
-    slot.stem = stem;
+  while (copies->stems[at] != stem && copies->stems[at] != 0) at = (at + 1) & mask;
+  if (copies->stems[at] == 0) {
+    copies->stems[at] = stem;
     ++copies->used;
   }
-  return slot.highest;
+  return copies->highest[at];
 }
 
 int hex_value(char c) {

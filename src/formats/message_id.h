@@ -72,11 +72,9 @@ int read_message_id(const char* text, std::size_t n, MessageIdParts* parts);
 // The writer of a file owns one; an update seeds it with the IDs the file has. A table
 // of open addresses: a stem's own bits, already uniform, pick its slot.
 struct MessageIdCopies {
-  struct Slot {
-    uint64_t stem;     // 0: free
-    unsigned highest;  // the highest copy given of it
-  };
-  std::vector<Slot> slots;
+  // Slot by slot, in two arrays so that a slot takes 12 bytes and not 16.
+  std::vector<uint64_t> stems;    // 0: free
+  std::vector<unsigned> highest;  // the highest copy given of the slot's stem
   std::size_t used = 0;
   unsigned zero_highest = 0;  // the stem 0, which a free slot cannot hold
 };
@@ -85,7 +83,10 @@ void forget_message_id_copies(MessageIdCopies* copies);
 // Where the stem's count lies, asked for ahead of take_message_id_copy: a stem lands
 // anywhere in a table larger than the caches.
 inline void prefetch_message_id_copy(const MessageIdCopies& copies, MessageIdStem stem) {
-  if (!copies.slots.empty()) __builtin_prefetch(&copies.slots[stem.value & (copies.slots.size() - 1)]);
+  if (copies.stems.empty()) return;
+  std::size_t at = stem.value & (copies.stems.size() - 1);
+  __builtin_prefetch(&copies.stems[at]);
+  __builtin_prefetch(&copies.highest[at]);
 }
 // The copy the next message with this stem gets (1: the first, no suffix), taken.
 unsigned take_message_id_copy(MessageIdCopies* copies, MessageIdStem stem);
