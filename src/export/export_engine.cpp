@@ -184,9 +184,10 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
 
 // Creates the output file with the name as the operator spelled it and shows it in
 // upper case, as DOS names it, one cell per character; nullptr after the error box
-// (board 0: the single file). The name shown is made first, so that no file is
-// emptied for a run that then has no memory to go on.
-OutFile* create_output(ExportRun& run, const std::string& name, int board, NameListing* listing) {
+// (board 0: the single file), for at most `messages` messages. The name shown is made
+// first, so that no file is emptied for a run that then has no memory to go on.
+OutFile* create_output(ExportRun& run, const std::string& name, int board, NameListing* listing,
+                       unsigned long messages) {
   std::string dos_name = dos_path_shown(upper_ascii(name));
   OutFile* out = nullptr;
   if (run.update) {
@@ -220,6 +221,7 @@ OutFile* create_output(ExportRun& run, const std::string& name, int board, NameL
   out_set_buffer(out, output_buffer_bytes);
   ExportedFile& file = run.result->files.back();
   file.host_path.assign(out->where.host_path, 0, file.host_path.capacity());
+  run.writer->expect_messages(messages);
   run.writer->start_file(out);
   if (adding(run) && run.target->folder_open && !run.dry_run) run.writer->start_folder(&run.target->folder);
   return out;
@@ -289,7 +291,11 @@ int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
   OutFile* out = nullptr;
   if (!c.multiple_files) {
     prepare_file_entry(run, c.output_name, selected);
-    out = create_output(run, c.output_name, 0, nullptr);
+    unsigned long messages = 0;
+    for (int n = 1; n <= board_count; ++n) {
+      if (board_exported(c, info, n)) messages += info.active_counts[n - 1];
+    }
+    out = create_output(run, c.output_name, 0, nullptr, messages);
     if (!out) return -1;
   } else if (!out_name_takes_board_files(c.output_name.c_str())) {
     show_create_error(0);
@@ -318,7 +324,7 @@ int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
     if (c.multiple_files) {
       board_output_name(run, n, &board_file_name);
       prepare_file_entry(run, board_file_name, 1);
-      out = create_output(run, board_file_name, n, &listing);
+      out = create_output(run, board_file_name, n, &listing, count);
       if (!out) return -1;
     }
     if (out->failed) {

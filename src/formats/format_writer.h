@@ -44,6 +44,9 @@ struct FormatWriter : BodyLines, KludgeLines {
   virtual ~FormatWriter() = default;
   virtual bool wants_kludges() const { return false; }
   virtual bool wants_ids() const { return false; }
+  // The most messages the next file is given, told before start_file: room for
+  // them can be made at once rather than grown into.
+  virtual void expect_messages(unsigned long /*messages*/) {}
   // Every message from now on goes into this file, which starts empty.
   virtual void start_file(OutFile* out) = 0;
   // A maildir's messages go into its folder, each a file of its own; `out` then

@@ -136,6 +136,7 @@ void JsonlWriter::start_file(OutFile* file) {
   out_ = file;
   out_keep_whole_pieces(out_);
   forget_message_id_copies(&id_copies_);
+  reserve_message_id_copies(&id_copies_, expected_messages_);
 }
 
 void JsonlWriter::begin_message(const ExportMessage& m) {

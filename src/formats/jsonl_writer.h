@@ -17,6 +17,7 @@ struct JsonlWriter final : FormatWriter {
   explicit JsonlWriter(std::string domain);
   bool wants_kludges() const override { return true; }
   bool wants_ids() const override { return true; }
+  void expect_messages(unsigned long messages) override { expected_messages_ = messages; }
   void start_file(OutFile* file) override;
   void begin_message(const ExportMessage& message) override;
   void line(const char* text, std::size_t n) override;
@@ -30,6 +31,7 @@ struct JsonlWriter final : FormatWriter {
   std::string domain_;
   PieceBuffer ids_{1024};  // the ID members, which follow the text and the kludges
   MessageIdCopies id_copies_;
+  unsigned long expected_messages_ = 0;
 };
 
 // The same as append_json_string_text (formats/json_string_text.h), into a piece buffer.

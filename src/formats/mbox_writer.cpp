@@ -84,6 +84,7 @@ void MboxWriter::start_file(OutFile* file) {
   out_ = file;
   out_keep_whole_pieces(out_);
   forget_message_id_copies(&id_copies_);
+  reserve_message_id_copies(&id_copies_, expected_messages_);
 }
 
 // Made for every message, straight into the message's piece; only a text that needs

@@ -20,6 +20,7 @@ enum class MailForm { mbox, maildir };
 struct MboxWriter final : FormatWriter {
   explicit MboxWriter(std::string domain, MailForm form = MailForm::mbox);
   bool wants_ids() const override { return true; }
+  void expect_messages(unsigned long messages) override { expected_messages_ = messages; }
   void start_file(OutFile* file) override;
   void start_folder(MaildirFolder* folder) override { folder_ = folder; }
   void begin_message(const ExportMessage& message) override;
@@ -44,6 +45,7 @@ struct MboxWriter final : FormatWriter {
   PieceBuffer board_fields_{1024};
   PieceBuffer message_;        // the message in hand, written when it is whole
   MessageIdCopies id_copies_;  // so that no two messages of the file share an ID
+  unsigned long expected_messages_ = 0;
 };
 
 // "List-Id: NAME <board-N.DOMAIN>\n" (RFC 2919): the board's name (UTF-8) as the

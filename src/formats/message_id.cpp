@@ -182,6 +182,15 @@ int read_message_id(const char* text, std::size_t n, MessageIdParts* parts) {
 // A new file starts small again: one file per board holds few messages each.
 void forget_message_id_copies(MessageIdCopies* copies) { *copies = MessageIdCopies(); }
 
+void reserve_message_id_copies(MessageIdCopies* copies, std::size_t stems) {
+  if (copies->used != 0) return;
+  std::size_t size = first_slots;
+  while (size < 2 * (stems + 1)) size *= 2;
+  if (size <= copies->stems.size()) return;
+  copies->stems.assign(size, 0);
+  copies->highest.assign(size, 0);
+}
+
 unsigned take_message_id_copy(MessageIdCopies* copies, MessageIdStem stem) {
   unsigned& highest = highest_copy(copies, stem.value);
   if (highest < UINT_MAX) ++highest;

@@ -80,6 +80,9 @@ struct MessageIdCopies {
 };
 
 void forget_message_id_copies(MessageIdCopies* copies);
+// Room in an empty table for this many stems, so that it need not grow (and hold its
+// old slots beside the new while it does).
+void reserve_message_id_copies(MessageIdCopies* copies, std::size_t stems);
 // Where the stem's count lies, asked for ahead of take_message_id_copy: a stem lands
 // anywhere in a table larger than the caches.
 inline void prefetch_message_id_copy(const MessageIdCopies& copies, MessageIdStem stem) {

@@ -147,24 +147,27 @@ TEST(MessageId, CopiesCountEachStemOnItsOwnWithinAFile) {
 }
 
 // Thousands of stems, many sharing the low bits that pick a slot, and the stem 0:
-// each counted on its own as the table grows.
+// each counted on its own as the table grows, or in a table made for them at once.
 TEST(MessageId, CopiesKeepEveryStemApartAsTheTableGrows) {
   std::vector<MessageIdStem> stems = {{0}};
   for (uint64_t i = 1; i <= 3000; ++i) stems.push_back({i << 40});                  // slot 0 for every table
   for (uint64_t i = 1; i <= 3000; ++i) stems.push_back({i * 0x9e3779b97f4a7c15u});  // spread
-  MessageIdCopies copies;
-  // Every third stem twice at once, then every stem once more.
-  for (std::size_t i = 0; i < stems.size(); ++i) {
-    ASSERT_EQ(take_message_id_copy(&copies, stems[i]), 1u) << i;
-    if (i % 3 == 0) {
-      ASSERT_EQ(take_message_id_copy(&copies, stems[i]), 2u) << i;
+  for (std::size_t reserved : {std::size_t{0}, stems.size()}) {
+    MessageIdCopies copies;
+    reserve_message_id_copies(&copies, reserved);
+    // Every third stem twice at once, then every stem once more.
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+      ASSERT_EQ(take_message_id_copy(&copies, stems[i]), 1u) << i << ", reserved " << reserved;
+      if (i % 3 == 0) {
+        ASSERT_EQ(take_message_id_copy(&copies, stems[i]), 2u) << i << ", reserved " << reserved;
+      }
     }
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+      ASSERT_EQ(take_message_id_copy(&copies, stems[i]), i % 3 == 0 ? 3u : 2u) << i << ", reserved " << reserved;
+    }
+    forget_message_id_copies(&copies);
+    for (const MessageIdStem& stem : stems) EXPECT_EQ(take_message_id_copy(&copies, stem), 1u);
   }
-  for (std::size_t i = 0; i < stems.size(); ++i) {
-    ASSERT_EQ(take_message_id_copy(&copies, stems[i]), i % 3 == 0 ? 3u : 2u) << i;
-  }
-  forget_message_id_copies(&copies);
-  for (const MessageIdStem& stem : stems) EXPECT_EQ(take_message_id_copy(&copies, stem), 1u);
 }
 
 }  // namespace
