@@ -251,7 +251,7 @@ void header_text_utf8(const char* chars, std::size_t length, std::string* text) 
   }
 }
 
-std::size_t address_local_part(const char* chars, std::size_t length, char* made) {
+std::size_t address_local_part(const char* chars, std::size_t length, char* part) {
   // A name has 35 characters at the most.
   std::size_t n = 0;
   bool dot_pending = false;
@@ -261,12 +261,12 @@ std::size_t address_local_part(const char* chars, std::size_t length, char* made
       dot_pending = true;
       continue;
     }
-    if (dot_pending && n != 0) made[n++] = '.';
+    if (dot_pending && n != 0) part[n++] = '.';
     dot_pending = false;
-    made[n++] = ascii_lower(c);
+    part[n++] = ascii_lower(c);
   }
   if (n != 0) return n;
-  std::memcpy(made, "unknown", 7);
+  std::memcpy(part, "unknown", 7);
   return 7;
 }
 
