@@ -220,6 +220,9 @@ int maildir_commit(MaildirFolder* f) {
     fail(f, "tmp");
     return -1;
   }
+  // All of the night's files go into new before any leaves tmp: should one not go,
+  // those linked before it are taken out of new again, and the run leaves the
+  // maildir as it was.
   std::size_t linked = 0;
   for (; linked < f->written.size(); ++linked) {
     const std::string& name = f->written[linked];
@@ -227,13 +230,19 @@ int maildir_commit(MaildirFolder* f) {
       fail(f, "new/" + name);
       break;
     }
-    ::unlinkat(f->tmp_fd, name.c_str(), 0);
   }
-  // What was linked stays: each is whole and durable.
-  f->written.erase(f->written.begin(), f->written.begin() + static_cast<long>(linked));
-  if (f->syncs && ::fsync(f->new_fd) != 0) fail(f, "new");
+  if (!f->failed && f->syncs && ::fsync(f->new_fd) != 0) fail(f, "new");
+  if (f->failed) {
+    for (std::size_t i = 0; i < linked; ++i) ::unlinkat(f->new_fd, f->written[i].c_str(), 0);
+    if (f->syncs) ::fsync(f->new_fd);
+    return -1;  // the files stay in tmp for maildir_abandon
+  }
+  // A run killed before these are gone leaves the names in tmp alone, which the
+  // next run removes; the files stay in new.
+  for (const std::string& name : f->written) ::unlinkat(f->tmp_fd, name.c_str(), 0);
+  f->written.clear();
   if (f->syncs) ::fsync(f->tmp_fd);
-  return f->failed ? -1 : 0;
+  return 0;
 }
 
 void maildir_abandon(MaildirFolder* f) {

@@ -1,8 +1,9 @@
 // A maildir on the host, added to and never changed otherwise: DIR with tmp, new and
 // cur (made when missing). A run writes each new message into tmp, makes them all
 // durable at once (syncfs), links each into new under the same name (never over a
-// file already there) and removes it from tmp, then makes new durable: nothing
-// half-written ever stands in new or cur. The folder is locked against another cvx
+// file already there), makes new durable and then removes them from tmp: nothing
+// half-written ever stands in new or cur, and a night whose files cannot all go into
+// new leaves none of them there. The folder is locked against another cvx
 // adding to it at the same time (flock on DIR, which mail readers do not take).
 #pragma once
 #include <string>
@@ -42,7 +43,8 @@ int maildir_open_message(const MaildirFolder& folder, MaildirPart part, const st
 void maildir_remove_leftover(const MaildirFolder& folder, const std::string& name);
 // One message into tmp under this name; 0, or -1 (and the folder failed) on failure.
 int maildir_write(MaildirFolder* folder, const std::string& name, const char* bytes, std::size_t n);
-// The run's files durable and put into new; 0, or -1 with the folder failed.
+// The run's files durable and put into new; 0, or -1 with the folder failed, none
+// of them in new and all still in tmp for maildir_abandon.
 int maildir_commit(MaildirFolder* folder);
 // The run's files removed from tmp: the maildir is as it was.
 void maildir_abandon(MaildirFolder* folder);
