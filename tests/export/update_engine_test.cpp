@@ -1,8 +1,9 @@
 // The engine adding to an archive: the messages it holds passed over, the others
 // appended under the next free suffix of their ID, and Esc, which gives the night's
-// additions up.
+// additions up; a maildir's night given up, and a killed night's files in tmp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace cvx {
 namespace {
 
 using test::file_exists;
+using test::list_dir;
 using test::read_file;
+using test::write_file;
 
 // The Message-IDs of a mailbox, in order, without their domain.
 std::vector<std::string> ids_in(const std::string& mbox) {
@@ -77,6 +80,73 @@ TEST_F(UpdateEngineTest, EscGivesTheNightsAdditionsUp) {
   EXPECT_EQ(read_file(archive), first);
   EXPECT_FALSE(file_exists(out_dir / ".ALL.MBOX.cvx-update"));
   EXPECT_FALSE(file_exists(archive + ".lock"));
+}
+
+class MaildirEngineTest : public test::ExportRunTest {
+ protected:
+  std::string maildir;
+  void SetUp() override {
+    ExportRunTest::SetUp();
+    for (int number = 1; number <= 4; ++number) add(number, 1, "All", "Pat Sample", std::to_string(number).c_str());
+    select("Maildir");
+  }
+  // Board 1 into the maildir of this name in out_dir.
+  void select(const std::string& name) {
+    maildir = out_dir / name;
+    criteria.output_name = maildir;
+    criteria.selected_boards[0] = 1;
+    run_settings().format = ExportFormat::maildir;
+  }
+  // The maildir of the first two: what its new holds.
+  std::string first_night() {
+    criteria.last_number = 2;
+    EXPECT_EQ(run(), 0);
+    criteria.last_number = 0;
+    std::string fresh = list_dir(maildir + "/new");
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), ' '), 1) << fresh;
+    return fresh;
+  }
+};
+
+// Esc before the last message, or a text cut short in it: message 3's file, written
+// in tmp already, goes with the rest of the night.
+TEST_F(MaildirEngineTest, ANightGivenUpLeavesTheMaildirAsItWas) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool cut_text;
+    int status;
+  };
+  const Case cases[] = {
+      {"Esc", "abcd\x1b", false, 0},
+      {"a cut text", "", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_fresh();
+    select(c.what);
+    std::string before = first_night();
+    std::string text = base.text_bytes;
+    if (c.cut_text) base.text_bytes.resize(base.text_bytes.size() - 1);
+    push_keys(c.keys);
+    EXPECT_EQ(run(), c.status);
+    EXPECT_EQ(list_dir(maildir + "/new"), before);
+    EXPECT_EQ(list_dir(maildir + "/tmp"), "");
+    EXPECT_EQ(list_dir(maildir + "/cur"), "");
+    base.text_bytes = text;
+  }
+}
+
+// Only a killed run leaves CVX's names in tmp; what another program keeps there stays.
+TEST_F(MaildirEngineTest, AKilledNightsFilesInTmpGoWithTheNextRun) {
+  first_night();
+  write_file(maildir + "/tmp/0123456789abcdef.cvx", "Subject: half\n");
+  write_file(maildir + "/tmp/0123456789abcdef.2.cvx", "Subject: half\n");
+  write_file(maildir + "/tmp/1700000000.M1P2.host", "Subject: another program's\n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(list_dir(maildir + "/tmp"), "1700000000.M1P2.host");
+  std::string fresh = list_dir(maildir + "/new");
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), ' '), 3) << fresh;
 }
 
 }  // namespace
