@@ -11,18 +11,20 @@
 #include <cstring>
 
 #include "files/archive_file.h"
+#include "platform/signal_chain.h"
 #include "platform/way_out_names.h"
 
 namespace cvx {
 namespace {
 
 // What a signal that ends the run needs: plain values, read in the handler.
-const int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ};
+// SIGPIPE and SIGXFSZ as well, where they are not ignored (the program ignores them,
+// so that a write fails instead).
+const int appending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ};
 volatile sig_atomic_t guarded_fd = -1;
 off_t guarded_length = 0;
 char guarded_note[4096];
-struct sigaction before[NSIG];
-bool installed[NSIG];
+SignalChain chain;
 
 void on_ending_signal(int signal_number) {
   int error = errno;
@@ -32,9 +34,7 @@ void on_ending_signal(int signal_number) {
     if (::ftruncate(fd, guarded_length) == 0 && ::fsync(fd) == 0) ::unlink(guarded_note);
   }
   errno = error;
-  sigaction(signal_number, &before[signal_number], nullptr);
-  installed[signal_number] = false;
-  raise(signal_number);
+  pass_signal_on(&chain, signal_number);
 }
 
 void guard(const ArchiveAppend& a) {
@@ -42,18 +42,9 @@ void guard(const ArchiveAppend& a) {
   std::memcpy(guarded_note, a.note.c_str(), a.note.size() + 1);
   guarded_length = static_cast<off_t>(a.old_length);
   guarded_fd = a.fd;
-  for (int s : ending_signals) {
-    if (installed[s]) continue;
-    struct sigaction current {};
-    if (sigaction(s, nullptr, &current) != 0) continue;
-    // An ignored signal ends nothing: SIGXFSZ and SIGPIPE make the write fail instead.
-    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-    struct sigaction ours {};
-    ours.sa_handler = on_ending_signal;
-    sigfillset(&ours.sa_mask);
-    ours.sa_flags = SA_RESTART;
-    if (sigaction(s, &ours, &before[s]) == 0) installed[s] = true;
-  }
+  sigset_t all;
+  sigfillset(&all);
+  chain_signals(&chain, appending_signals, on_ending_signal, all, SA_RESTART);
 }
 
 void forget_line(ArchiveAppend* a) {
@@ -63,11 +54,7 @@ void forget_line(ArchiveAppend* a) {
 
 void unguard() {
   guarded_fd = -1;
-  for (int s : ending_signals) {
-    if (!installed[s]) continue;
-    sigaction(s, &before[s], nullptr);
-    installed[s] = false;
-  }
+  unchain_signals(&chain);
 }
 
 std::string directory_of(const std::string& path) {

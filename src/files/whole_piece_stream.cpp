@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "files/ending_signals.h"
+#include "platform/signal_chain.h"
 
 namespace cvx {
 namespace {
@@ -28,8 +28,7 @@ std::atomic<int> held_signal{0};        // the signal that waits for the piece
 std::atomic<bool> ending{false};        // the handler has passed a signal on
 std::atomic<int64_t> waiting_since{0};  // when the present wait for the reader began
 int held_fd = -1;
-struct sigaction before[NSIG];
-volatile sig_atomic_t installed[NSIG];
+SignalChain chain;
 sigset_t ending_set;
 
 static_assert(std::atomic<int64_t>::is_always_lock_free, "read in a signal handler");
@@ -38,15 +37,6 @@ int64_t now_ns() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000 * ns_per_ms + t.tv_nsec;
-}
-
-// Every signal back to what it was before; the run then ends by the one raised.
-void give_back_signals() {
-  for (int s : ending_signals) {
-    if (!installed[s]) continue;
-    sigaction(s, &before[s], nullptr);
-    installed[s] = 0;
-  }
 }
 
 void on_ending_signal(int signal_number) {
@@ -59,7 +49,7 @@ void on_ending_signal(int signal_number) {
     errno = error;
     return;
   }
-  give_back_signals();
+  unchain_signals(&chain);
   ending = true;
   // Taken by what was there before as soon as it is let in: when this handler
   // returns, or, inside the wait for the reader, once the wait hands the mask back.
@@ -72,7 +62,7 @@ void on_ending_signal(int signal_number) {
 // piece goes on with the signals held again.
 void let_it_end(int signal_number, const sigset_t& open_mask) {
   if (signal_number != 0) {
-    give_back_signals();
+    unchain_signals(&chain);
     raise(signal_number);
   }
   sigprocmask(SIG_SETMASK, &open_mask, nullptr);
@@ -118,26 +108,18 @@ void hold_signals_for_pieces(int fd) {
   ending = false;
   phase = between_pieces;
   sigemptyset(&ending_set);
-  for (int s : ending_signals) {
-    sigaddset(&ending_set, s);
-    if (installed[s]) continue;
-    struct sigaction current {};
-    if (sigaction(s, nullptr, &current) != 0) continue;
-    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-    struct sigaction ours {};
-    ours.sa_handler = on_ending_signal;
-    sigemptyset(&ours.sa_mask);
-    // No SA_RESTART: a write that sleeps is cut short by a signal, so that the wait
-    // for the reader, which can be ended, takes over.
-    ours.sa_flags = 0;
-    if (sigaction(s, &ours, &before[s]) == 0) installed[s] = 1;
-  }
+  for (int s : ending_signals) sigaddset(&ending_set, s);
+  sigset_t none;
+  sigemptyset(&none);
+  // No SA_RESTART: a write that sleeps is cut short by a signal, so that the wait
+  // for the reader, which can be ended, takes over.
+  chain_signals(&chain, ending_signals, on_ending_signal, none, 0);
 }
 
 void end_held_signals(int fd) {
   if (held_fd != fd) return;
   held_fd = -1;
-  give_back_signals();
+  unchain_signals(&chain);
 }
 
 bool write_whole_piece(int fd, const char* bytes, std::size_t n) {

@@ -2,17 +2,17 @@
 
 #include <signal.h>
 #include <unistd.h>
+
 #include <cerrno>
 
-#include "files/ending_signals.h"
+#include "platform/signal_chain.h"
 
 namespace cvx {
 namespace {
 
 volatile sig_atomic_t guarded_fd = -1;
 const uint64_t* volatile guarded_written = nullptr;
-struct sigaction before[NSIG];
-bool installed[NSIG];
+SignalChain chain;
 
 void on_ending_signal(int signal_number) {
   int fd = guarded_fd;
@@ -20,10 +20,7 @@ void on_ending_signal(int signal_number) {
     int error = errno;
     if (::ftruncate(fd, static_cast<off_t>(*guarded_written)) != 0) errno = error;
   }
-  // On to whatever was there before: it runs as soon as this handler returns.
-  sigaction(signal_number, &before[signal_number], nullptr);
-  installed[signal_number] = false;
-  raise(signal_number);
+  pass_signal_on(&chain, signal_number);
 }
 
 }  // namespace
@@ -31,29 +28,16 @@ void on_ending_signal(int signal_number) {
 void guard_whole_pieces(int fd, const uint64_t* written) {
   guarded_written = written;
   guarded_fd = fd;
-  for (int s : ending_signals) {
-    if (installed[s]) continue;
-    struct sigaction current {};
-    if (sigaction(s, nullptr, &current) != 0) continue;
-    // An ignored signal (nohup) ends nothing.
-    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-    struct sigaction ours {};
-    ours.sa_handler = on_ending_signal;
-    sigemptyset(&ours.sa_mask);
-    ours.sa_flags = SA_RESTART;
-    if (sigaction(s, &ours, &before[s]) == 0) installed[s] = true;
-  }
+  sigset_t none;
+  sigemptyset(&none);
+  chain_signals(&chain, ending_signals, on_ending_signal, none, SA_RESTART);
 }
 
 void end_whole_pieces_guard(int fd) {
   if (guarded_fd != fd) return;
   guarded_fd = -1;
   guarded_written = nullptr;
-  for (int s : ending_signals) {
-    if (!installed[s]) continue;
-    sigaction(s, &before[s], nullptr);
-    installed[s] = false;
-  }
+  unchain_signals(&chain);
 }
 
 }  // namespace cvx

@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/signal_chain.h"
+
 namespace cvx {
 namespace {
 
-const int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
 constexpr std::size_t line_room = 1024;
 
 // Filled with the signals blocked, so that a handler never sees half a slot.
@@ -20,7 +21,7 @@ struct Slot {
   char line[line_room];
 };
 Slot slots[way_out_slots];
-struct sigaction before[NSIG];
+SignalChain chain;
 bool installed = false;
 
 void say(const char* line) {
@@ -39,26 +40,17 @@ void on_ending_signal(int signal_number) {
   remove_way_out_names();
   errno = error;
   // On to whatever was there before: it runs as soon as this handler returns.
-  sigaction(signal_number, &before[signal_number], nullptr);
-  raise(signal_number);
+  pass_signal_on(&chain, signal_number);
 }
 
 // Once for the run: a handler with nothing noted passes the signal on unchanged.
 void install_handlers() {
   if (installed) return;
   installed = true;
-  for (int s : ending_signals) {
-    struct sigaction current {};
-    if (sigaction(s, nullptr, &current) != 0) continue;
-    // An ignored signal (nohup) ends nothing.
-    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-    struct sigaction ours {};
-    ours.sa_handler = on_ending_signal;
-    sigemptyset(&ours.sa_mask);
-    for (int other : ending_signals) sigaddset(&ours.sa_mask, other);
-    ours.sa_flags = SA_RESTART;
-    sigaction(s, &ours, &before[s]);
-  }
+  sigset_t others;
+  sigemptyset(&others);
+  for (int s : ending_signals) sigaddset(&others, s);
+  chain_signals(&chain, ending_signals, on_ending_signal, others, SA_RESTART);
 }
 
 struct SignalsBlocked {

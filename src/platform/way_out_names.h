@@ -1,6 +1,6 @@
 // Names a run makes beside an archive and must not leave behind: a new archive under
 // its hidden name, a dot-lock while it is held. A signal that ends the run (the ones
-// whole_pieces_guard.h names) and the end of a run for lack of memory remove them,
+// signal_chain.h names) and the end of a run for lack of memory remove them,
 // and write the line noted with them, before the run ends; the code that made a name
 // removes it on its ordinary ways out and then forgets it here. Only SIGKILL (or a
 // lost machine) can leave one, and the next run removes such a leftover
