@@ -63,10 +63,18 @@ void refuse_locked(const UpdateTarget& t, const std::string& holder) {
   refuse("cannot update " + t.shown + ": another program keeps it locked (" + visible_host_text(holder) + ")");
 }
 
-void unlock_archive(UpdateTarget* t) {
+// Everything the target holds given back: the locks first, the descriptors after
+// them (closing any one of the file's would give up its fcntl lock early), `out`
+// (when given) among them.
+void close_target(UpdateTarget* t, OutFile* out) {
   if (t->locked) release_mailbox_lock(&t->lock);
   t->locked = false;
+  if (out) out_close(out);
   append_close(&t->append);
+  if (t->folder_open) maildir_close(&t->folder);
+  t->folder_open = false;
+  if (t->read_fd >= 0) ::close(t->read_fd);
+  t->read_fd = -1;
 }
 
 // Opens the file and takes the mailbox locks on it; should a full export have
@@ -93,7 +101,7 @@ int lock_archive(UpdateTarget* t, const std::string& dos_name, const std::string
     }
     t->locked = true;
     if (!mailbox_lock_stale(path, t->lock)) return 0;
-    unlock_archive(t);
+    close_target(t, nullptr);
   }
   refuse_file("cannot update", dos_name, path, 0, "the name kept changing while it was locked");
   return -1;
@@ -184,7 +192,7 @@ UpdateOpen open_file(UpdateTarget* t, const std::string& dos_name, const std::st
     uint64_t cut_from = 0;
     if (append_recover(&t->append, &cut_from) != append_done) {
       refuse_file("cannot update", dos_name, path, errno);
-      unlock_archive(t);
+      close_target(t, nullptr);
       return UpdateOpen::refused;
     }
     if (cut_from != 0) {
@@ -199,9 +207,7 @@ UpdateOpen open_file(UpdateTarget* t, const std::string& dos_name, const std::st
   ArchiveReading reading = t->format == ExportFormat::jsonl ? read_jsonl_archive(fd, length, &t->index)
                                                             : read_mbox_archive(fd, length, &t->index);
   if (refused_reading(*t, reading, path)) {
-    unlock_archive(t);
-    if (t->read_fd >= 0) ::close(t->read_fd);
-    t->read_fd = -1;
+    close_target(t, nullptr);
     return UpdateOpen::refused;
   }
   finish_index(&t->index);
@@ -309,16 +315,8 @@ int finish_update_target(UpdateTarget* t, OutFile* out, FileFailure* failure) {
     abandon_update_target(t, out);
     return -1;
   }
-  // The locks go once the file is durable; the descriptors after them, since closing
-  // any of them would give up the fcntl lock early.
-  if (t->locked) release_mailbox_lock(&t->lock);
-  t->locked = false;
-  out_close(out);
-  append_close(&t->append);
-  if (t->folder_open) maildir_close(&t->folder);
-  t->folder_open = false;
-  if (t->read_fd >= 0) ::close(t->read_fd);
-  t->read_fd = -1;
+  // The file is durable: the locks can go.
+  close_target(t, out);
   return 0;
 }
 
@@ -327,17 +325,8 @@ void abandon_update_target(UpdateTarget* t, OutFile* out) {
   bool told = !t->dry_run;
   if (t->appending && !t->dry_run) append_abandon(&t->append);
   if (t->folder_open && !t->dry_run) maildir_abandon(&t->folder);
-  if (t->locked) release_mailbox_lock(&t->lock);
-  t->locked = false;
-  if (out) {
-    out->failed = true;
-    out_close(out);
-  }
-  append_close(&t->append);
-  if (t->folder_open) maildir_close(&t->folder);
-  t->folder_open = false;
-  if (t->read_fd >= 0) ::close(t->read_fd);
-  t->read_fd = -1;
+  if (out) out->failed = true;
+  close_target(t, out);
   if (told) {
     std::string line = archive_left_line(t->host_shown, true);
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
