@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "files/archive_file.h"
+#include "files/link_target.h"
 #include "platform/signal_chain.h"
 #include "platform/way_out_names.h"
 
@@ -57,12 +58,6 @@ void unguard() {
   unchain_signals(&chain);
 }
 
-std::string directory_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int sync_directory_of(const std::string& path) {
   int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -106,8 +101,7 @@ int remove_note(const std::string& note) {
 std::string append_note_path(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return directory + "." + name + ".cvx-update";
+  return directory + "." + base_name_of(path) + ".cvx-update";
 }
 
 bool append_note_pending(const std::string& path, uint64_t* length) {
