@@ -69,8 +69,9 @@ int read_message_id_local_part(const char* text, std::size_t n, MessageIdStem* s
 int read_message_id(const char* text, std::size_t n, MessageIdParts* parts);
 
 // The copies of each stem one file holds, so that no two of its messages share an ID.
-// The writer of a file owns one; an update seeds it with the IDs the file has. A table
-// of open addresses: a stem's own bits, already uniform, pick its slot.
+// The writer of a file owns one (an update gives each message it adds its suffix
+// instead, from the archive's index). A table of open addresses: a stem's own bits,
+// already uniform, pick its slot.
 struct MessageIdCopies {
   // Slot by slot, in two arrays so that a slot takes 12 bytes and not 16.
   std::vector<uint64_t> stems;    // 0: free
