@@ -47,10 +47,10 @@ std::string usage_text() {
          "\n"
          "Exports messages of a BBS message base: by default to text files in code page\n"
          "437 with CR LF line ends, as the DOS program wrote them; with --format to a\n"
-         "mailbox or JSON Lines. The BBS files are only read. Options may be shortened\n"
-         "to the letters in capitals (-B, -FIrst, -FRom, -Kludge, -Last, -Multiple,\n"
-         "-Out, -Subject, -THreads, -TO, -User), in either case; '*' for -B means all\n"
-         "boards.\n"
+         "mailbox, JSON Lines or a maildir. The BBS files are only read. Options may be\n"
+         "shortened to the letters in capitals (-B, -FIrst, -FRom, -Kludge, -Last,\n"
+         "-Multiple, -Out, -Subject, -THreads, -TO, -User), in either case; '*' for -B\n"
+         "means all boards.\n"
          "\n"
          "EXPORT options:\n" +
          export_options_text() +
