@@ -323,12 +323,15 @@ int finish_update_target(UpdateTarget* t, OutFile* out, FileFailure* failure) {
 void abandon_update_target(UpdateTarget* t, OutFile* out) {
   if (out) out_drop_pending(out);
   bool told = !t->dry_run;
+  bool folder = t->folder_open && !t->dry_run;
   if (t->appending && !t->dry_run) append_abandon(&t->append);
-  if (t->folder_open && !t->dry_run) maildir_abandon(&t->folder);
+  if (folder) maildir_abandon(&t->folder);
   if (out) out->failed = true;
   close_target(t, out);
+  // A maildir that the night made goes with it.
+  bool existed = !(folder && maildir_unmake(t->folder));
   if (told) {
-    std::string line = archive_left_line(t->host_shown, true);
+    std::string line = archive_left_line(t->host_shown, existed);
     tell_operator({OperatorTextKind::report, 0, nullptr, line.c_str()});
   }
 }

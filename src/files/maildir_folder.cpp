@@ -110,7 +110,8 @@ int maildir_open(const std::string& path, int wait_ms, bool make, MaildirFolder*
     return maildir_done;
   }
   f->syncs = archive_sync_wanted();
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return maildir_failed;
+  f->made = ::mkdir(path.c_str(), 0700) == 0;
+  if (!f->made && errno != EEXIST) return maildir_failed;
   f->directory_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (f->directory_fd < 0) return maildir_failed;
   if (!take_lock(f->directory_fd, wait_ms)) return errno == EWOULDBLOCK ? maildir_locked : maildir_failed;
@@ -255,6 +256,14 @@ void maildir_close(MaildirFolder* f) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
+}
+
+bool maildir_unmake(const MaildirFolder& f) {
+  if (!f.made) return false;
+  for (MaildirPart part : {MaildirPart::tmp, MaildirPart::fresh, MaildirPart::current}) {
+    ::rmdir((f.path + "/" + part_name(part)).c_str());
+  }
+  return ::rmdir(f.path.c_str()) == 0;
 }
 
 }  // namespace cvx

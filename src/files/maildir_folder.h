@@ -22,6 +22,7 @@ struct MaildirFolder {
   int error = 0;            // errno of the first failure
   std::string failed_name;  // what it failed on: a file of the run, a directory
   bool syncs = true;        // durable writes (archive_sync_wanted, archive_file.h)
+  bool made = false;        // DIR itself was made by this run
 };
 
 enum MaildirResult { maildir_done = 0, maildir_failed = -1, maildir_locked = -2 };
@@ -50,5 +51,8 @@ int maildir_commit(MaildirFolder* folder);
 void maildir_abandon(MaildirFolder* folder);
 // Gives back the lock and the descriptors.
 void maildir_close(MaildirFolder* folder);
+// After maildir_abandon and maildir_close, a maildir that this run made is taken
+// away again where it is still empty: true when DIR is gone.
+bool maildir_unmake(const MaildirFolder& folder);
 
 }  // namespace cvx

@@ -137,6 +137,14 @@ TEST_F(MaildirEngineTest, ANightGivenUpLeavesTheMaildirAsItWas) {
   }
 }
 
+// Esc on the night that would have made the maildir: it is not made.
+TEST_F(MaildirEngineTest, AFirstNightGivenUpMakesNoMaildir) {
+  push_keys("abcd\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(file_exists(maildir));
+  EXPECT_EQ(list_dir(out_dir.path), "");
+}
+
 // Only a killed run leaves CVX's names in tmp; what another program keeps there stays.
 TEST_F(MaildirEngineTest, AKilledNightsFilesInTmpGoWithTheNextRun) {
   first_night();
