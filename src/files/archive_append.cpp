@@ -189,9 +189,14 @@ int append_note(ArchiveAppend* a, const std::string& way_out_line) {
 int append_commit(ArchiveAppend* a) {
   if (!a->note_written) return append_done;
   if (archive_sync_wanted() && ::fsync(a->fd) != 0) return append_failed;
-  if (a->guarded) unguard();
-  a->guarded = false;
-  forget_line(a);
+  {
+    // The cut back and its line go together: a signal between them would say that
+    // the file was left as it was, and leave it whole.
+    EndingSignalsHeld held;
+    if (a->guarded) unguard();
+    a->guarded = false;
+    forget_line(a);
+  }
   if (remove_note(a->note) != 0) return append_failed;
   a->note_written = false;
   return append_done;

@@ -10,6 +10,7 @@
 #include "files/hidden_names.h"
 #include "files/link_target.h"
 #include "platform/host_text.h"
+#include "platform/signal_chain.h"
 #include "platform/way_out_names.h"
 
 namespace cvx {
@@ -238,15 +239,24 @@ int archive_commit(ArchiveReplacement* r, std::string* reason, bool* renamed) {
   }
   std::string name = base_name_of(r->path);
   int result = archive_done;
-  if (::renameat(r->directory_fd, hidden_base.c_str(), r->directory_fd, name.c_str()) != 0) {
+  int renamed_at;
+  {
+    // A signal between the rename and the forgetting of the way out's line would say
+    // that the old file was left as it was.
+    EndingSignalsHeld held;
+    renamed_at = ::renameat(r->directory_fd, hidden_base.c_str(), r->directory_fd, name.c_str());
+    if (renamed_at == 0) {
+      forget_on_way_out(r->way_out_slot);
+      r->way_out_slot = -1;
+    }
+  }
+  if (renamed_at != 0) {
     int error = errno;
     archive_abandon(r);
     errno = error;
     result = archive_failed;
   } else {
     r->hidden.clear();
-    forget_on_way_out(r->way_out_slot);
-    r->way_out_slot = -1;
     if (sync && ::fsync(r->directory_fd) != 0) {
       *renamed = true;
       result = archive_failed;

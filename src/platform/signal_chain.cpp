@@ -2,6 +2,15 @@
 
 namespace cvx {
 
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : ending_signals) sigaddset(&held, s);
+  sigprocmask(SIG_BLOCK, &held, &before);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+
 void chain_signals(SignalChain* chain, std::span<const int> signals, void (*handler)(int), const sigset_t& mask,
                    int flags) {
   for (int s : signals) {

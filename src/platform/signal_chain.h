@@ -11,6 +11,17 @@ namespace cvx {
 // kill, Ctrl-C, a terminal hung up, a timer, a user's).
 inline constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
 
+// The ending signals held off for the life of the record, so that a handler never
+// comes between steps that belong together (a rename and the forgetting of the line
+// that says it was not made); one that came meanwhile is taken at its end.
+struct EndingSignalsHeld {
+  sigset_t before;
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
+
 // Filled by chain_signals; read in the handler.
 struct SignalChain {
   struct sigaction before[NSIG];

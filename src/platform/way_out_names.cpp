@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t line_room = 1024;
 
-// Filled with the signals blocked, so that a handler never sees half a slot.
+// Filled with the ending signals held, so that a handler never sees half a slot.
 struct Slot {
   volatile sig_atomic_t used;
   char path[PATH_MAX];
@@ -53,17 +53,6 @@ void install_handlers() {
   chain_signals(&chain, ending_signals, on_ending_signal, others, SA_RESTART);
 }
 
-struct SignalsBlocked {
-  sigset_t old;
-  SignalsBlocked() {
-    sigset_t all;
-    sigemptyset(&all);
-    for (int s : ending_signals) sigaddset(&all, s);
-    sigprocmask(SIG_BLOCK, &all, &old);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-};
-
 bool copy_into(char* to, std::size_t room, const char* from) {
   std::size_t n = from ? std::strlen(from) : 0;
   if (n >= room) return false;
@@ -76,7 +65,7 @@ bool copy_into(char* to, std::size_t room, const char* from) {
 
 int remove_on_way_out(const char* path, const char* line) {
   install_handlers();
-  SignalsBlocked blocked;
+  EndingSignalsHeld held;
   for (int i = 0; i < way_out_slots; ++i) {
     Slot& slot = slots[i];
     if (slot.used) continue;
@@ -90,13 +79,13 @@ int remove_on_way_out(const char* path, const char* line) {
 
 void set_way_out_path(int slot, const char* path) {
   if (slot < 0 || slot >= way_out_slots) return;
-  SignalsBlocked blocked;
+  EndingSignalsHeld held;
   if (!copy_into(slots[slot].path, sizeof slots[slot].path, path)) slots[slot].path[0] = '\0';
 }
 
 void forget_on_way_out(int slot) {
   if (slot < 0 || slot >= way_out_slots) return;
-  SignalsBlocked blocked;
+  EndingSignalsHeld held;
   slots[slot].used = 0;
 }
 
