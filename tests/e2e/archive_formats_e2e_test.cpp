@@ -427,14 +427,17 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesLastNightsArchiveAsItWas) {
               " pid=$!; sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
     std::string left = read_file(dir / "SIG.jsonl");
     EXPECT_EQ(list_dir(dir.path).find(".cvx-"), std::string::npos) << delay_ms << " ms: " << list_dir(dir.path);
-    if (r.out != "143\n") {  // done before the signal came
+    std::string said = read_file(dir / "err");
+    // Done before the signal came, or past its rename when it came (the directory's
+    // fsync takes a while): the whole new file, and nothing said of the old one.
+    if (r.out != "143\n" || (left == whole && left != last_night)) {
       EXPECT_TRUE(left == whole) << delay_ms;
+      EXPECT_EQ(said, "") << delay_ms;
       last_night = whole;
       continue;
     }
     EXPECT_TRUE(left == last_night) << "changed by a run ended after " << delay_ms << " ms";
     // Said once the new file was begun; a signal before that finds nothing to say.
-    std::string said = read_file(dir / "err");
     if (said.empty()) continue;
     ++cut_short;
     EXPECT_EQ(said, "cvx: SIG.jsonl was left as it was\n") << delay_ms;
