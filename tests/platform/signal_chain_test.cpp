@@ -1,5 +1,6 @@
 // A handler put in front of what was there: it runs first and hands the signal on,
-// an ignored signal is left ignored, and what was there comes back whole.
+// an ignored signal is left ignored, and what was there comes back whole; the ending
+// signals held off for a few steps.
 #include "platform/signal_chain.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,18 @@ TEST(SignalChain, OursRunsFirstThenWhatWasThereTakesTheSignal) {
   order.clear();
   raise(SIGUSR1);
   EXPECT_EQ(order, "earlier ");
+}
+
+// A signal that comes while they are held is taken once the steps are done.
+TEST(SignalChain, ASignalWhileTheyAreHeldWaitsForTheEndOfTheSteps) {
+  Handler usr1(SIGUSR1, earlier);
+  order.clear();
+  {
+    EndingSignalsHeld held;
+    raise(SIGUSR1);
+    order += "steps ";
+  }
+  EXPECT_EQ(order, "steps earlier ");
 }
 
 }  // namespace
