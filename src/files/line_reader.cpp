@@ -63,6 +63,7 @@ int next_line(LineReader* r, const char** text, std::size_t* n, bool* ended, uin
     const void* lf = std::memchr(from, '\n', r->end - searched);
     if (lf) {
       std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - r->buffer.get());
+      if (stop - r->start > r->longest) return line_too_long;
       *text = r->buffer.get() + r->start;
       *n = stop - r->start;
       *ended = true;
@@ -72,11 +73,13 @@ int next_line(LineReader* r, const char** text, std::size_t* n, bool* ended, uin
       return line_read;
     }
     std::size_t looked = r->end - r->start;
+    if (looked > r->longest) return line_too_long;
     if (!fill(r)) break;
     searched = r->start + looked;
   }
   if (r->error != 0) return line_read_failed;
   if (r->end == r->start) return no_more_lines;
+  if (r->end - r->start > r->longest) return line_too_long;
   *text = r->buffer.get() + r->start;
   *n = r->end - r->start;
   *ended = false;

@@ -17,6 +17,20 @@ constexpr std::size_t maildir_tail_length = sizeof maildir_tail - 1;
 
 }  // namespace
 
+bool lines_ended_early(int got, const LineReader& reader, ArchiveReading* reading) {
+  if (got == line_too_long) {
+    reading->verdict = ArchiveVerdict::not_archive;
+    reading->why = "it has a line longer than any CVX writes";
+    return true;
+  }
+  if (got == line_read_failed) {
+    reading->verdict = ArchiveVerdict::read_failed;
+    reading->error = reader.error;
+    return true;
+  }
+  return false;
+}
+
 bool read_archived_id(const char* text, std::size_t n, uint64_t* stem, uint32_t* suffix) {
   MessageIdParts parts;
   if (read_message_id(text, n, &parts) != 0) return false;
@@ -88,7 +102,7 @@ bool digest_mail_file_body(int fd, BodyDigest* digest) {
     append_cp437_of_utf8(&body.text, text, n);
     body.text.push_back('\n');
   }
-  if (got == line_read_failed) return false;
+  if (got == line_read_failed || got == line_too_long) return false;
   *digest = body.digest();
   return true;
 }

@@ -30,6 +30,11 @@ struct ArchiveReading {
   uint64_t last_start = 0;
 };
 
+struct LineReader;
+// How a reader's lines ended, for both archive readers: true, with the verdict set,
+// when they ended on a line too long or a failed read, not at the file's end.
+bool lines_ended_early(int got, const LineReader& reader, ArchiveReading* reading);
+
 // A Message-ID as CVX makes it (message_id.h): its stem and suffix.
 bool read_archived_id(const char* text, std::size_t n, uint64_t* stem, uint32_t* suffix);
 

@@ -308,10 +308,7 @@ ArchiveReading read_jsonl_archive(int fd, uint64_t length, ArchiveIndex* index) 
     index_archived(index, archived);
     ++reading.messages;
   }
-  if (got == line_read_failed) {
-    reading.verdict = ArchiveVerdict::read_failed;
-    reading.error = reader.error;
-  }
+  lines_ended_early(got, reader, &reading);
   return reading;
 }
 

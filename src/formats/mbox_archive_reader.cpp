@@ -143,11 +143,7 @@ ArchiveReading read_mbox_archive(int fd, uint64_t length, ArchiveIndex* index) {
     }
     first = false;
   }
-  if (got == line_read_failed) {
-    reading.verdict = ArchiveVerdict::read_failed;
-    reading.error = reader.error;
-    return reading;
-  }
+  if (lines_ended_early(got, reader, &reading)) return reading;
   if (!ended) {
     reading.verdict = ArchiveVerdict::cut;
     reading.why = "its last message is cut";
