@@ -173,6 +173,16 @@ UpdateOpen open_file(UpdateTarget* t, const std::string& dos_name, const std::st
   uint64_t length = UINT64_MAX;
   int fd;
   if (t->dry_run) {
+    // What the real run needs first: the file open for writing, then its directory
+    // for the dot-lock and the note.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+      refuse_file("cannot update", dos_name, path, errno);
+      return UpdateOpen::refused;
+    }
+    if (::faccessat(AT_FDCWD, directory_of(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      refuse_file("cannot lock", dos_name, path, errno);
+      return UpdateOpen::refused;
+    }
     fd = t->read_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       refuse_file("cannot read", dos_name, path, errno);

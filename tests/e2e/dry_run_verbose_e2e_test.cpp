@@ -281,24 +281,39 @@ truncate MSGTXT.BBS 300
   }
 }
 
-// A dangling link as -OUT whose file cannot be made, and names in a directory the
-// user may not write to: the dry run fails as the real run does, with its line.
+// A dangling link as -OUT whose file cannot be made, names in a directory the user
+// may not write to, and archives an update cannot write or lock: the dry run fails
+// as the real run does, with its line.
 TEST_F(DryRunAndVerbose, ADryRunRefusesWhatTheRealRunCannotMake) {
   ASSERT_EQ(::symlink("missing/ALL.TXT", (dir / "out/dangling.txt").c_str()), 0);
   ASSERT_EQ(::symlink("../locked/NEW.TXT", (dir / "out/locked.txt").c_str()), 0);
   ASSERT_EQ(::symlink("../locked/NEW.MBOX", (dir / "out/locked.mbox").c_str()), 0);
   test::make_dir(dir / "locked");
   test::write_file(dir / "locked/ALL.MBOX", "last night's\n");
+  for (const char* archive : {"locked/ARCHIVE.MBOX", "out/READ-ONLY.MBOX"}) {
+    ASSERT_EQ(run({"EXPORT", "-B", "2", "--format=mbox", "-OUT", archive}).status, 0) << archive;
+  }
+  ::chmod((dir / "out/READ-ONLY.MBOX").c_str(), 0444);
   struct Case {
     std::vector<std::string> options;
     const char* error;  // the end of the error line
     bool needs_a_user;  // the directory is closed to the user, which the superuser is not
+    const char* action = "cannot create the output file";
   } cases[] = {
       {{"-OUT", "out/dangling.txt"}, "out/dangling.txt: No such file or directory\n", false},
       {{"-OUT", "out/dangling.txt", "--format=mbox"}, "No such file or directory\n", false},
       {{"-OUT", "out/locked.txt"}, "out/locked.txt: Permission denied\n", true},
       {{"-OUT", "out/locked.mbox", "--format=mbox"}, "its directory out/../locked: Permission denied\n", true},
       {{"-OUT", "locked/ALL.MBOX", "--format=jsonl"}, "its directory locked: Permission denied\n", true},
+      // The dot-lock and the note go beside the archive.
+      {{"-OUT", "locked/ARCHIVE.MBOX", "--format=mbox", "--update"},
+       "locked/ARCHIVE.MBOX: Permission denied\n",
+       true,
+       "cannot lock"},
+      {{"-OUT", "out/READ-ONLY.MBOX", "--format=mbox", "--update"},
+       "out/READ-ONLY.MBOX: Permission denied\n",
+       true,
+       "cannot update"},
   };
   // As nobody when run by the superuser (CI runs as root), when nobody can run cvx.
   const bool root = ::geteuid() == 0;
@@ -308,7 +323,7 @@ TEST_F(DryRunAndVerbose, ADryRunRefusesWhatTheRealRunCannotMake) {
     for (const std::string& path : {dir.path, cv, dir / "out"}) ::chmod(path.c_str(), 0777);
     for (const char* name : {"CONFIG.CV", "MESSAGES.CV", "MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"})
       ::chmod((cv + "/" + name).c_str(), 0644);
-    ::chmod((dir / "locked/ALL.MBOX").c_str(), 0666);
+    for (const char* archive : {"locked/ALL.MBOX", "locked/ARCHIVE.MBOX"}) ::chmod((dir / archive).c_str(), 0666);
     nobody_runs =
         run_binary(as_nobody[0], {as_nobody[1], as_nobody[2], as_nobody[3], cvx_binary, "--version"}).status == 0;
   }
@@ -329,7 +344,7 @@ TEST_F(DryRunAndVerbose, ADryRunRefusesWhatTheRealRunCannotMake) {
       EXPECT_EQ(r.status, 1) << dry_run << r.err;
       EXPECT_EQ(r.out, "") << dry_run;
       std::string line = r.err.substr(r.err.rfind("cvx: "));
-      EXPECT_EQ(line.substr(0, 35), "cvx: cannot create the output file ") << r.err;
+      EXPECT_EQ(line.rfind(std::string("cvx: ") + c.action + " ", 0), 0u) << r.err;
       EXPECT_GE(line.size(), std::string(c.error).size());
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::string(c.error).size())), c.error) << r.err;
       EXPECT_EQ(tree_listing(dir.path), before) << dry_run;
