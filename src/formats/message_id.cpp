@@ -197,9 +197,4 @@ unsigned take_message_id_copy(MessageIdCopies* copies, MessageIdStem stem) {
   return highest;
 }
 
-void note_message_id_copy(MessageIdCopies* copies, MessageIdStem stem, unsigned copy) {
-  unsigned& highest = highest_copy(copies, stem.value);
-  if (copy > highest) highest = copy;
-}
-
 }  // namespace cvx

@@ -94,7 +94,5 @@ inline void prefetch_message_id_copy(const MessageIdCopies& copies, MessageIdSte
 }
 // The copy the next message with this stem gets (1: the first, no suffix), taken.
 unsigned take_message_id_copy(MessageIdCopies* copies, MessageIdStem stem);
-// A copy the file already holds: the next one taken is past it.
-void note_message_id_copy(MessageIdCopies* copies, MessageIdStem stem, unsigned copy);
 
 }  // namespace cvx

@@ -125,7 +125,7 @@ TEST(MessageId, ReadBackOnlyInTheFormsWritten) {
   }
 }
 
-// Each repeat of a stem gets the next copy; an update's file starts past what it holds.
+// Each repeat of a stem gets the next copy, counted afresh for each file.
 TEST(MessageId, CopiesCountEachStemOnItsOwnWithinAFile) {
   MessageIdCopies copies;
   MessageIdStem a{1}, b{2};
@@ -135,15 +135,6 @@ TEST(MessageId, CopiesCountEachStemOnItsOwnWithinAFile) {
   EXPECT_EQ(take_message_id_copy(&copies, a), 3u);
   forget_message_id_copies(&copies);
   EXPECT_EQ(take_message_id_copy(&copies, a), 1u);
-
-  forget_message_id_copies(&copies);
-  note_message_id_copy(&copies, a, 1);
-  note_message_id_copy(&copies, a, 5);
-  note_message_id_copy(&copies, a, 3);  // a lower copy found later moves nothing back
-  note_message_id_copy(&copies, b, 1);
-  EXPECT_EQ(take_message_id_copy(&copies, a), 6u);
-  EXPECT_EQ(take_message_id_copy(&copies, b), 2u);
-  EXPECT_EQ(take_message_id_copy(&copies, MessageIdStem{3}), 1u);
 }
 
 // Thousands of stems, many sharing the low bits that pick a slot, and the stem 0:
