@@ -423,8 +423,11 @@ TEST_F(ArchiveFormats, AStoppedRunLeavesLastNightsArchiveAsItWas) {
   std::string last_night = read_file(dir / "SIG.jsonl");
   int cut_short = 0;
   for (int delay_ms : {5, 10, 20, 30, 45, 60, 80, 100}) {
-    r = shell("CV='" + big + "' " + cvx_binary + " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>err &" +
-              " pid=$!; sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
+    // err made first: a signal that comes before the run has even opened it must find
+    // nothing said, not no file.
+    r = shell(": >err; CV='" + big + "' " + cvx_binary +
+              " EXPORT -B '*' -OUT SIG.jsonl --format=jsonl </dev/null 2>err &" + " pid=$!; sleep " +
+              std::to_string(delay_ms / 1000.0) + "; kill -TERM $pid; wait $pid; echo $?");
     std::string left = read_file(dir / "SIG.jsonl");
     EXPECT_EQ(list_dir(dir.path).find(".cvx-"), std::string::npos) << delay_ms << " ms: " << list_dir(dir.path);
     std::string said = read_file(dir / "err");

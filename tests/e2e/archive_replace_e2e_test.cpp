@@ -130,6 +130,10 @@ TEST_F(ArchiveReplace, SigkillLeavesLastNightsArchiveOrTheWholeNewOne) {
       }
       EXPECT_EQ(name.rfind(".K.mbox.cvx-", 0), 0u) << name;
       EXPECT_TRUE(read_file(dir / name) == whole) << "a part under " << name;
+      // Its process's number may be another's by the end of the test on a busy
+      // machine, and a live process's name stays: the removal is tried below with a
+      // number no process has.
+      ::unlink((dir / name).c_str());
     }
     last_night = now;
   }
