@@ -65,7 +65,8 @@ int open_output_failure(int fd, int again_error) {
 // open_no_reader for a FIFO that got no reader, or open_again when the name
 // appeared or went away since it was resolved. A file this
 // run reads is refused before it is opened for writing, and again once open, should
-// the name have been switched to it in between. *opened gets the open file's status.
+// the name have been switched to it in between. *opened gets the open file's status
+// (for a name made new, its type and size).
 int open_output(const std::string& path, struct stat* opened) {
   // Most often the name is new (one file per board): one exclusive create makes a
   // regular file that nothing else has open, so neither a FIFO to wait on nor a file
@@ -77,9 +78,10 @@ int open_output(const std::string& path, struct stat* opened) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno != EEXIST) return open_failed;
   if (fd >= 0) {
-    if (::fstat(fd, opened) == 0) return fd;
-    ::close(fd);
-    return open_refused;
+    // What the create made is known without asking: an empty regular file.
+    *opened = {};
+    opened->st_mode = S_IFREG;
+    return fd;
   }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
