@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -325,17 +327,20 @@ void put_token_field(PieceBuffer* out, const char* name, const char* tokens, std
 
 namespace {
 
-// "Name: text" and its line end when the line holds it whole.
-bool put_whole_line(PieceBuffer* out, const char* name, const char* text, std::size_t n) {
-  std::size_t name_n = std::strlen(name);
+// "Name: ", the pieces and the line end, when the line holds them whole.
+bool put_whole_line(PieceBuffer* out, const char* name, std::initializer_list<std::string_view> pieces) {
+  std::size_t name_n = std::strlen(name), n = 0;
+  for (std::string_view piece : pieces) n += piece.size();
   if (name_n + 2 + n > fold_column) return false;
   char* at = out->room(name_n + n + 3);
   std::memcpy(at, name, name_n);
   at += name_n;
   *at++ = ':';
   *at++ = ' ';
-  std::memcpy(at, text, n);
-  at += n;
+  for (std::string_view piece : pieces) {
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
   *at++ = '\n';
   out->commit(at);
   return true;
@@ -344,30 +349,14 @@ bool put_whole_line(PieceBuffer* out, const char* name, const char* text, std::s
 }  // namespace
 
 bool put_plain_text_field(PieceBuffer* out, const char* name, const char* text, std::size_t n) {
-  return is_plain(text, n) && put_whole_line(out, name, text, n);
+  return is_plain(text, n) && put_whole_line(out, name, {{text, n}});
 }
 
 bool put_plain_address_field(PieceBuffer* out, const char* name, const char* display_name, std::size_t n,
                              const char* address, std::size_t address_n) {
-  if (n == 0) return put_whole_line(out, name, address, address_n);
+  if (n == 0) return put_whole_line(out, name, {{address, address_n}});
   // The name, a blank and "<address>" on the field's one line.
-  std::size_t name_n = std::strlen(name);
-  if (name_n + 2 + n + 1 + address_n + 2 > fold_column || !is_atoms(display_name, n)) return false;
-  char* at = out->room(name_n + n + address_n + 6);
-  std::memcpy(at, name, name_n);
-  at += name_n;
-  *at++ = ':';
-  *at++ = ' ';
-  std::memcpy(at, display_name, n);
-  at += n;
-  *at++ = ' ';
-  *at++ = '<';
-  std::memcpy(at, address, address_n);
-  at += address_n;
-  *at++ = '>';
-  *at++ = '\n';
-  out->commit(at);
-  return true;
+  return is_atoms(display_name, n) && put_whole_line(out, name, {{display_name, n}, " <", {address, address_n}, ">"});
 }
 
 }  // namespace cvx
