@@ -283,19 +283,15 @@ void board_output_name(const ExportRun& run, int board, std::string* name) {
   *name = run.criteria.output_name + digits;
 }
 
-// `selected`: how many boards it goes through.
-int export_boards(ExportRun& run, const MsgInfo& info, int selected) {
+// `selected`: how many boards it goes through, holding `expected` messages.
+int export_boards(ExportRun& run, const MsgInfo& info, int selected, unsigned long expected) {
   const ExportCriteria& c = run.criteria;
   run.result->boards.reserve(static_cast<std::size_t>(selected));
   run.result->files.reserve(c.multiple_files ? static_cast<std::size_t>(selected) : 1u);
   OutFile* out = nullptr;
   if (!c.multiple_files) {
     prepare_file_entry(run, c.output_name, selected);
-    unsigned long messages = 0;
-    for (int n = 1; n <= board_count; ++n) {
-      if (board_exported(c, info, n)) messages += info.active_counts[n - 1];
-    }
-    out = create_output(run, c.output_name, 0, nullptr, messages);
+    out = create_output(run, c.output_name, 0, nullptr, expected);
     if (!out) return -1;
   } else if (!out_name_takes_board_files(c.output_name.c_str())) {
     show_create_error(0);
@@ -395,7 +391,7 @@ int export_messages() {
   ExportRun run{c,           files,   chosen.writer.get(), chosen.deliver, threads.get(), ids.get(),
                 !text,       &result, settings.dry_run,    !text,          update,        settings.format,
                 target.get()};
-  int status = export_boards(run, info, selected);
+  int status = export_boards(run, info, selected, expected_messages);
   if (status != 0) result.failed = true;
   // What the files that stay hold; a file given up holds nothing of the run.
   for (const ExportedFile& file : result.files) {
