@@ -1,11 +1,13 @@
 // Message text through the body rules into the text writer, block by block as the
-// export hands it on: the first byte's bit 0 is the kludge flag, then text blocks,
-// each a length byte and that many bytes (fewer when the input ends). What reaches
+// export hands it on: the first byte's bit 0 is the kludge flag and bit 1 gives each
+// block room to be read past its end (as the export's gathered text has), then text
+// blocks, each a length byte and that many bytes (fewer when the input ends). What reaches
 // the file must be lines of at most 80 characters, each ending in CR LF, and exactly
 // what the byte rules give when followed one byte at a time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/out_file.h"
 #include "formats/message_body_rules.h"
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   cvx::headless_reset();
   bool include_kludges = data[0] & 1;
+  bool read_past = data[0] & 2;
   std::string path = cvx::fuzz::sandbox() + "/BODY.TXT";
   cvx::OutFile* out = cvx::out_create(path.c_str());
   if (!out) fail("cannot create the body file");
@@ -34,7 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   while (at < size) {
     std::size_t length = data[at++];
     if (length > size - at) length = size - at;
-    cvx::body_rules::decode_body(&state, data + at, static_cast<int>(length), include_kludges, &writer);
+    if (read_past) {
+      // What follows the block is the input's next bytes, never to be taken for text.
+      std::vector<uint8_t> padded(data + at, data + size);
+      padded.resize(length + cvx::body_line_limit, 'x');
+      cvx::body_rules::decode_body(&state, padded.data(), static_cast<int>(length), padded.size(), include_kludges,
+                                   &writer);
+    } else {
+      cvx::body_rules::decode_body(&state, data + at, static_cast<int>(length), include_kludges, &writer);
+    }
     for (std::size_t i = 0; i < length; ++i) reference.byte(data[at + i]);
     at += length;
     if (state.line_length >= cvx::body_line_limit) fail("the pending line holds 80 characters or more");

@@ -44,6 +44,28 @@ MessageIdFields id_fields_of(const MsgHeader& h, int board_number) {
 
 namespace {
 
+// A message's text blocks are gathered into one run of text, so that a line that goes
+// on into the next block is one line to the body rules, and a sink that takes short
+// lines in place finds room to read ahead at the run's end.
+struct GatheredText {
+  static constexpr std::size_t most = 64 * 255;
+  uint8_t bytes[most + body_line_limit];
+  std::size_t used = 0;
+};
+
+template <class Writer>
+void decode_gathered(GatheredText* text, BodyState* body, KludgeState* kludge_state, bool include_kludges,
+                     bool kludges, Writer* writer) {
+  if (text->used == 0) return;
+  int count = static_cast<int>(text->used);
+  // What is read past the text is never taken for it; zeros keep it from being
+  // anything unknown.
+  std::memset(text->bytes + text->used, 0, body_line_limit);
+  body_rules::decode_body(body, text->bytes, count, text->used + body_line_limit, include_kludges, writer);
+  if (kludges) find_kludges(kludge_state, text->bytes, count, writer);
+  text->used = 0;
+}
+
 template <class Writer>
 int deliver(Writer* writer, const SourceMessage& message, bool include_kludges) {
   writer->begin_message(cut_to_text(message));
@@ -51,18 +73,24 @@ int deliver(Writer* writer, const SourceMessage& message, bool include_kludges) 
   reset_body(&body);
   bool kludges = writer->wants_kludges();
   KludgeState kludge_state;
+  GatheredText gathered;
   MessageText text;
   start_message_text(*message.header, &text);
   while (more_message_text(text)) {
     const uint8_t* bytes;
     int length;
     if (next_message_text(&text, &bytes, &length) != 0) {
+      decode_gathered(&gathered, &body, &kludge_state, include_kludges, kludges, writer);
       writer->end_message(false);
       return -1;
     }
-    body_rules::decode_body(&body, bytes, length, include_kludges, writer);
-    if (kludges) find_kludges(&kludge_state, bytes, length, writer);
+    if (GatheredText::most - gathered.used < static_cast<std::size_t>(length)) {
+      decode_gathered(&gathered, &body, &kludge_state, include_kludges, kludges, writer);
+    }
+    std::memcpy(gathered.bytes + gathered.used, bytes, static_cast<std::size_t>(length));
+    gathered.used += static_cast<std::size_t>(length);
   }
+  decode_gathered(&gathered, &body, &kludge_state, include_kludges, kludges, writer);
   body_rules::finish_body_lines(&body, writer);
   if (kludges) finish_kludges(&kludge_state, writer);
   writer->end_message(true);

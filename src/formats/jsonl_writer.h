@@ -8,6 +8,7 @@
 
 #include "formats/format_writer.h"
 #include "formats/json_string_text.h"
+#include "formats/message_body_rules.h"
 #include "formats/message_id.h"
 #include "formats/piece_buffer.h"
 
@@ -23,6 +24,15 @@ struct JsonlWriter final : FormatWriter {
   void line(const char* text, std::size_t n) override;
   void kludge_line(const char* text, std::size_t n) override;
   void end_message(bool complete) override;
+
+  // A plain line that needs no escape, as it stands, straight into the object.
+  char* plain_line_room() { return object_.room(body_line_limit + 2); }
+  void plain_line_made(char* room, std::size_t n) {
+    room[n] = '\\';
+    room[n + 1] = 'n';
+    object_.commit(room + n + 2);
+  }
+  body_rules::PlainLineStops plain_line_stops() const { return body_rules::PlainLineStops::json; }
 
  private:
   OutFile* out_ = nullptr;

@@ -210,6 +210,16 @@ void MboxWriter::line(const char* text, std::size_t n) {
   message_.commit(at);
 }
 
+void MboxWriter::plain_line_made(char* room, std::size_t n) {
+  if (form_ == MailForm::mbox && needs_quoting(room, n)) {
+    std::memmove(room + 1, room, n);
+    *room = '>';
+    ++n;
+  }
+  room[n] = '\n';
+  message_.commit(room + n + 1);
+}
+
 void MboxWriter::end_message(bool complete) {
   // A message whose text could not be read whole is left out altogether: a reader
   // never sees half a message.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/format_writer.h"
+#include "formats/message_body_rules.h"
 #include "formats/message_id.h"
 #include "formats/piece_buffer.h"
 
@@ -26,6 +27,11 @@ struct MboxWriter final : FormatWriter {
   void begin_message(const ExportMessage& message) override;
   void line(const char* text, std::size_t n) override;
   void end_message(bool complete) override;
+
+  // A plain line of ASCII text, as it stands, straight into the message.
+  char* plain_line_room() { return message_.room(body_line_limit + 2); }
+  void plain_line_made(char* room, std::size_t n);
+  body_rules::PlainLineStops plain_line_stops() const { return body_rules::PlainLineStops::ascii; }
 
  private:
   void put_address(PieceBuffer* out, const char* field, StoredText name, const char* address, std::size_t address_n);
