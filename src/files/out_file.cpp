@@ -412,6 +412,16 @@ int out_write_piece(OutFile* f, const char* bytes, std::size_t n) {
   return f->failed ? -1 : 0;
 }
 
+char* out_piece_room(OutFile* f, std::size_t least, std::size_t* room) {
+  if (f->failed || f->piece_stream || f->buffer_size < least) return nullptr;
+  if (f->buffer_size - f->used < least) out_flush(f);
+  if (f->failed) return nullptr;
+  *room = f->buffer_size - f->used;
+  return f->buffer + f->used;
+}
+
+void out_commit_piece(OutFile* f, std::size_t n) { f->used += n; }
+
 void out_keep_whole_pieces(OutFile* f) {
   f->whole_pieces = true;
   struct stat st;

@@ -100,7 +100,16 @@ int out_puts(OutFile* file, const char* text);
 // way (whole_pieces set) and made by this run is cut back to the end of its last
 // whole piece when a write fails part-way. 0, or -1 once a write failed.
 int out_write_piece(OutFile* file, const char* bytes, std::size_t n);
-// From now on the file is written with out_write_piece alone: a failed write, and a
+// Room in the buffer where the next piece can be made in place: at least `least`
+// bytes (what is pending is written first when fewer are left), all there is told in
+// *room. nullptr where a piece must go through out_write_piece: a file written
+// unbuffered or one piece at a time, a failed one, or a buffer smaller than `least`.
+char* out_piece_room(OutFile* file, std::size_t least, std::size_t* room);
+// Takes the n bytes made at out_piece_room's place as one whole piece, as
+// out_write_piece would have taken them.
+void out_commit_piece(OutFile* file, std::size_t n);
+// From now on the file is written with out_write_piece alone (or pieces made in
+// place): a failed write, and a
 // signal that ends the run, cut a file made by this run back to its last whole piece.
 // Into a pipe, a FIFO or a terminal, which cannot be cut back, each piece goes out by
 // itself, and a signal that comes meanwhile ends the run after it

@@ -125,7 +125,7 @@ void append_json_string_text(PieceBuffer* out, const char* text, std::size_t n) 
 void append_json_string_text(std::string* out, const char* text, std::size_t n) {
   PieceBuffer piece(6 * n + 6);
   append_json_string_text(&piece, text, n);
-  out->append(piece.bytes.get(), piece.used);
+  out->append(piece.data(), piece.used);
 }
 
 JsonlWriter::JsonlWriter(std::string domain) : object_(message_room), domain_(std::move(domain)) {
@@ -141,7 +141,10 @@ void JsonlWriter::start_file(OutFile* file) {
 
 void JsonlWriter::begin_message(const ExportMessage& m) {
   prefetch_message_id_copy(id_copies_, m.id);
-  object_.clear();
+  // Made straight in the file's buffer where it has room.
+  std::size_t room = 0;
+  if (char* in_place = out_piece_room(out_, message_room, &room)) object_.borrow(in_place, room);
+  else object_.clear();
   kludges_.clear();
   append_literal(&object_, "{\"board\":");
   append_number(&object_, m.board_number);
@@ -225,7 +228,8 @@ void JsonlWriter::end_message(bool complete) {
   object_.push(']');
   object_.append(ids_);
   append_literal(&object_, "}\n");
-  out_write_piece(out_, object_.bytes.get(), object_.used);
+  if (object_.made_in(out_->buffer + out_->used)) out_commit_piece(out_, object_.used);
+  else out_write_piece(out_, object_.data(), object_.used);
 }
 
 }  // namespace cvx

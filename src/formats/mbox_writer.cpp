@@ -24,7 +24,7 @@ constexpr std::size_t list_id_most = 255;
 std::size_t unfolded_length(const PieceBuffer& field) {
   std::size_t length = 0;
   for (std::size_t i = 0; i < field.used; ++i) {
-    bool fold = field.bytes[i] == '\n' && i + 1 < field.used && field.bytes[i + 1] == ' ';
+    bool fold = field.data()[i] == '\n' && i + 1 < field.used && field.data()[i + 1] == ' ';
     if (!fold) ++length;
   }
   return length;
@@ -92,7 +92,11 @@ void MboxWriter::start_file(OutFile* file) {
 void MboxWriter::begin_message(const ExportMessage& m) {
   prefetch_message_id_copy(id_copies_, m.id);
   StoredDate date = read_stored_date(m.date_text.chars, m.date_text.length, m.time_text.chars, m.time_text.length);
-  message_.clear();
+  // A mailbox's message is made straight in the file's buffer where it has room.
+  std::size_t room = 0;
+  char* in_place = form_ == MailForm::mbox ? out_piece_room(out_, message_room, &room) : nullptr;
+  if (in_place) message_.borrow(in_place, room);
+  else message_.clear();
   // The sender's address: its local part, '@' and the domain.
   char* address = address_.data();
   std::size_t address_n = address_local_part(m.from_name.chars, m.from_name.length, address);
@@ -226,17 +230,18 @@ void MboxWriter::end_message(bool complete) {
   if (!complete) return;
   if (form_ == MailForm::maildir) {
     // The counting file tells the export a failure the way any output file does.
-    if (folder_ && maildir_write(folder_, file_name_, message_.bytes.get(), message_.used) != 0) {
+    if (folder_ && maildir_write(folder_, file_name_, message_.data(), message_.used) != 0) {
       out_->failed = true;
       out_->where.error = folder_->error;
       out_->where.host_path = folder_->path + "/" + folder_->failed_name;
       return;
     }
-    out_write_piece(out_, message_.bytes.get(), message_.used);
+    out_write_piece(out_, message_.data(), message_.used);
     return;
   }
   message_.push('\n');
-  out_write_piece(out_, message_.bytes.get(), message_.used);
+  if (message_.made_in(out_->buffer + out_->used)) out_commit_piece(out_, message_.used);
+  else out_write_piece(out_, message_.data(), message_.used);
 }
 
 }  // namespace cvx

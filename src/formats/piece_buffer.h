@@ -1,6 +1,8 @@
 // The bytes of one message as an archive writer makes them, written to the file in
-// one piece once the message is whole. Grows as a message needs, never shrinks, and
-// hands out room to write into without clearing it first.
+// one piece once the message is whole: made in its own memory, or straight in the
+// room an output file's buffer lends it, where the whole message is then taken as it
+// stands. Grows as a message needs, never shrinks, and hands out room to write into
+// without clearing it first.
 #pragma once
 #include <cstddef>
 #include <cstring>
@@ -10,25 +12,42 @@
 namespace cvx {
 
 struct PieceBuffer {
-  std::unique_ptr<char[]> bytes;
   std::size_t used = 0;
   std::size_t capacity = 0;
 
-  explicit PieceBuffer(std::size_t initial) : bytes(new char[initial]), capacity(initial) {}
-  void clear() { used = 0; }
+  explicit PieceBuffer(std::size_t initial) : own_(new char[initial]), own_capacity_(initial), bytes_(own_.get()) {
+    capacity = initial;
+  }
+  char* data() { return bytes_; }
+  const char* data() const { return bytes_; }
+  // Empty, in the buffer's own memory.
+  void clear() {
+    used = 0;
+    bytes_ = own_.get();
+    capacity = own_capacity_;
+  }
+  // Empty, made in `room` (room_size bytes lent by its owner, the output file's buffer)
+  // until it outgrows it and moves to the buffer's own memory.
+  void borrow(char* room, std::size_t room_size) {
+    used = 0;
+    bytes_ = room;
+    capacity = room_size;
+  }
+  // Whether it is still where it was lent room.
+  bool made_in(const char* room) const { return bytes_ == room && bytes_ != own_.get(); }
   std::size_t size() const { return used; }
   // Room for n bytes after what is there; commit(end) takes those written up to end.
   char* room(std::size_t n) {
     if (capacity - used < n) grow(n);
-    return bytes.get() + used;
+    return bytes_ + used;
   }
-  void commit(const char* end) { used = static_cast<std::size_t>(end - bytes.get()); }
+  void commit(const char* end) { used = static_cast<std::size_t>(end - bytes_); }
   void append(const char* text, std::size_t n) {
     std::memcpy(room(n), text, n);
     used += n;
   }
   void append(const std::string& text) { append(text.data(), text.size()); }
-  void append(const PieceBuffer& other) { append(other.bytes.get(), other.used); }
+  void append(const PieceBuffer& other) { append(other.data(), other.used); }
   void push(char c) {
     *room(1) = c;
     ++used;
@@ -48,12 +67,22 @@ struct PieceBuffer {
 
  private:
   void grow(std::size_t n) {
-    std::size_t wanted = capacity * 2 > used + n ? capacity * 2 : used + n;
-    std::unique_ptr<char[]> larger(new char[wanted]);
-    std::memcpy(larger.get(), bytes.get(), used);
-    bytes = std::move(larger);
-    capacity = wanted;
+    if (bytes_ != own_.get() && own_capacity_ - used >= n) {
+      std::memcpy(own_.get(), bytes_, used);
+    } else {
+      std::size_t wanted = own_capacity_ * 2 > used + n ? own_capacity_ * 2 : used + n;
+      std::unique_ptr<char[]> larger(new char[wanted]);
+      std::memcpy(larger.get(), bytes_, used);
+      own_ = std::move(larger);
+      own_capacity_ = wanted;
+    }
+    bytes_ = own_.get();
+    capacity = own_capacity_;
   }
+
+  std::unique_ptr<char[]> own_;
+  std::size_t own_capacity_;
+  char* bytes_;
 };
 
 }  // namespace cvx

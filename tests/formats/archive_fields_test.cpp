@@ -27,7 +27,7 @@ std::string utf8_of(const std::string& stored) {
   return text;
 }
 
-std::string text_of(const PieceBuffer& piece) { return std::string(piece.bytes.get(), piece.used); }
+std::string text_of(const PieceBuffer& piece) { return std::string(piece.data(), piece.used); }
 
 std::string local_part_of(const std::string& name) {
   std::string part;
@@ -219,7 +219,7 @@ TEST(MailHeader, ListIdsNameTheBoardWithinTheirBound) {
     // Unfolded, as a reader takes it.
     std::string field;
     for (std::size_t i = 0; i < piece.used; ++i) {
-      if (piece.bytes[i] != '\n' || i + 1 == piece.used) field += piece.bytes[i];
+      if (piece.data()[i] != '\n' || i + 1 == piece.used) field += piece.data()[i];
     }
     EXPECT_EQ(field, c.field) << c.board << " " << c.domain.size();
   }

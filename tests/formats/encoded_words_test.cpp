@@ -13,7 +13,7 @@
 namespace cvx {
 namespace {
 
-std::string text_of(const PieceBuffer& piece) { return std::string(piece.bytes.get(), piece.used); }
+std::string text_of(const PieceBuffer& piece) { return std::string(piece.data(), piece.used); }
 
 // Strict UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
 // past U+10FFFF, no character cut at the end.
