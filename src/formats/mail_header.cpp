@@ -16,34 +16,45 @@ constexpr std::size_t fold_column = 78;
 // An encoded word has at most 75 characters.
 constexpr std::size_t encoded_word_limit = 75;
 
-// atext of RFC 5322: what a display name's words may hold unquoted.
-bool is_atext(unsigned char c) {
-  return is_ascii_letter_or_digit(static_cast<char>(c)) || (c != 0 && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
-}
+// What each byte may be in a header text that goes as it stands.
+enum : uint8_t {
+  printable = 1,  // printable ASCII, the blank among it
+  atom = 2,       // atext of RFC 5322 (what a display name's words may hold unquoted), or the blank
+};
+
+inline constexpr struct HeaderBytes {
+  uint8_t of[256];
+  constexpr HeaderBytes() : of() {
+    for (int c = 0x20; c <= 0x7e; ++c) of[c] = printable;
+    for (int c = 0; c < 256; ++c) {
+      if (is_ascii_letter_or_digit(static_cast<char>(c))) of[c] |= atom;
+    }
+    for (const char* c = " !#$%&'*+-/=?^_`{|}~"; *c; ++c) of[static_cast<unsigned char>(*c)] |= atom;
+  }
+} header_bytes;
 
 // Printable ASCII words separated by single blanks, nothing a reader could take for
-// an encoded word: such text goes as it stands.
-bool is_plain(const char* text, std::size_t n) {
+// an encoded word, and (with `kinds` holding atom) only atext in the words.
+bool is_plain_of(const char* text, std::size_t n, uint8_t kinds) {
   if (n == 0 || text[0] == ' ' || text[n - 1] == ' ') return false;
   for (std::size_t i = 0; i < n; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c > 0x7e) return false;
+    if ((header_bytes.of[c] & kinds) != kinds) return false;
     // The last byte is no blank, so a blank has one after it.
     if ((c == ' ' && text[i + 1] == ' ') || (c == '=' && i + 1 < n && text[i + 1] == '?')) return false;
   }
   return true;
 }
+
+bool is_atext(unsigned char c) { return c != ' ' && (header_bytes.of[c] & atom) != 0; }
+
+// Printable ASCII words separated by single blanks, nothing a reader could take for
+// an encoded word: such text goes as it stands.
+bool is_plain(const char* text, std::size_t n) { return is_plain_of(text, n, printable); }
 bool is_plain(const std::string& text) { return is_plain(text.data(), text.size()); }
 
 // Words that a display name may hold unquoted, between single blanks.
-bool is_atoms(const char* text, std::size_t n) {
-  if (!is_plain(text, n)) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c != ' ' && !is_atext(c)) return false;
-  }
-  return true;
-}
+bool is_atoms(const char* text, std::size_t n) { return is_plain_of(text, n, printable | atom); }
 
 std::vector<std::string> words_of(const std::string& text) {
   std::vector<std::string> words;
@@ -253,19 +264,34 @@ void header_text_utf8(const char* chars, std::size_t length, std::string* text) 
   }
 }
 
+namespace {
+
+// Each byte's place in an address's local part: its lower case for a letter or
+// digit, else 0.
+inline constexpr struct LocalPartBytes {
+  char of[256];
+  constexpr LocalPartBytes() : of() {
+    for (int c = 0; c < 256; ++c) {
+      if (is_ascii_letter_or_digit(static_cast<char>(c))) of[c] = ascii_lower(static_cast<char>(c));
+    }
+  }
+} local_part_bytes;
+
+}  // namespace
+
 std::size_t address_local_part(const char* chars, std::size_t length, char* part) {
   // A name has 35 characters at the most.
   std::size_t n = 0;
   bool dot_pending = false;
   for (std::size_t i = 0; i < length && n + 2 < local_part_room; ++i) {
-    char c = chars[i];
-    if (!is_ascii_letter_or_digit(c)) {
+    char c = local_part_bytes.of[static_cast<unsigned char>(chars[i])];
+    if (c == 0) {
       dot_pending = true;
       continue;
     }
     if (dot_pending && n != 0) part[n++] = '.';
     dot_pending = false;
-    part[n++] = ascii_lower(c);
+    part[n++] = c;
   }
   if (n != 0) return n;
   std::memcpy(part, "unknown", 7);
@@ -314,7 +340,12 @@ void put_token_field(PieceBuffer* out, const char* name, const std::string& toke
   put_token_field(out, name, tokens.data(), tokens.size());
 }
 
+namespace {
+bool put_whole_line(PieceBuffer* out, const char* name, std::initializer_list<std::string_view> pieces);
+}  // namespace
+
 void put_token_field(PieceBuffer* out, const char* name, const char* tokens, std::size_t n) {
+  if (put_whole_line(out, name, {{tokens, n}})) return;
   FieldLine line(out, name);
   if (line.column() + 1 + n <= fold_column) {
     *out += ' ';

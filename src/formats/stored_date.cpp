@@ -1,6 +1,7 @@
 #include "formats/stored_date.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/ascii.h"
 #include "timing/calendar.h"
@@ -51,24 +52,31 @@ StoredDate read_stored_date(const char* date, std::size_t date_length, const cha
 
 namespace {
 
-// Digits of a number, `width` of them with leading zeros (or blanks).
-char* put_number(char* at, int value, int width, char pad = '0') {
-  for (int i = width - 1; i >= 0; --i) {
-    at[i] = value > 0 || i == width - 1 ? static_cast<char>('0' + value % 10) : pad;
-    value /= 10;
-  }
-  return at + width;
+// Two digits of a number below 100, the first a zero (or blank) when it is below 10.
+char* put_two(char* at, int value, char pad = '0') {
+  at[0] = value >= 10 ? static_cast<char>('0' + value / 10) : pad;
+  at[1] = static_cast<char>('0' + value % 10);
+  return at + 2;
 }
 
-char* put_text(char* at, const char* text) {
-  while (*text) *at++ = *text++;
-  return at;
+// The four digits of a readable date's year.
+char* put_year(char* at, int year) { return put_two(put_two(at, year / 100), year % 100); }
+
+// A name of three letters (a weekday's or a month's) or a literal of n bytes.
+template <std::size_t n>
+char* put_text(char* at, const char (&text)[n]) {
+  std::memcpy(at, text, n - 1);
+  return at + n - 1;
+}
+char* put_name(char* at, const char* name) {
+  std::memcpy(at, name, 3);
+  return at + 3;
 }
 
 char* put_clock(char* at, const StoredDate& d) {
-  at = put_number(at, d.hour, 2);
+  at = put_two(at, d.hour);
   *at++ = ':';
-  at = put_number(at, d.minute, 2);
+  at = put_two(at, d.minute);
   return put_text(at, ":00");
 }
 
@@ -77,36 +85,36 @@ char* put_clock(char* at, const StoredDate& d) {
 // Made by hand: one of each for every message, where printf would cost more than
 // the rest of the header.
 char* put_rfc5322_date(char* at, const StoredDate& d) {
-  at = put_text(at, weekday_name(d));
+  at = put_name(at, weekday_name(d));
   at = put_text(at, ", ");
-  at = put_number(at, d.day, 2);
+  at = put_two(at, d.day);
   *at++ = ' ';
-  at = put_text(at, month_names[d.month - 1]);
+  at = put_name(at, month_names[d.month - 1]);
   *at++ = ' ';
-  at = put_number(at, d.year, 4);
+  at = put_year(at, d.year);
   *at++ = ' ';
   at = put_clock(at, d);
   return put_text(at, " -0000");
 }
 
 char* put_asctime_date(char* at, const StoredDate& d) {
-  at = put_text(at, weekday_name(d));
+  at = put_name(at, weekday_name(d));
   *at++ = ' ';
-  at = put_text(at, month_names[d.month - 1]);
+  at = put_name(at, month_names[d.month - 1]);
   *at++ = ' ';
-  at = put_number(at, d.day, 2, ' ');
+  at = put_two(at, d.day, ' ');
   *at++ = ' ';
   at = put_clock(at, d);
   *at++ = ' ';
-  return put_number(at, d.year, 4);
+  return put_year(at, d.year);
 }
 
 char* put_iso8601_date(char* at, const StoredDate& d) {
-  at = put_number(at, d.year, 4);
+  at = put_year(at, d.year);
   *at++ = '-';
-  at = put_number(at, d.month, 2);
+  at = put_two(at, d.month);
   *at++ = '-';
-  at = put_number(at, d.day, 2);
+  at = put_two(at, d.day);
   *at++ = 'T';
   return put_clock(at, d);
 }
