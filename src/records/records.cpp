@@ -25,8 +25,6 @@ bool read_exactly(InFile* file, uint8_t* into, int n) {
 
 }  // namespace
 
-uint16_t decode_word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
 void decode_msg_info(const uint8_t* bytes, MsgInfo* info) {
   const uint8_t* counts = bytes + msg_info_layout::active_counts_at;
   for (int n = 0; n < board_count; ++n) info->active_counts[n] = decode_word(counts + 2 * n);

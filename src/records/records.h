@@ -62,7 +62,8 @@ struct BoardRecord {
 };
 
 // The same decoding the reads use, from a record's bytes.
-uint16_t decode_word(const uint8_t* bytes);  // little-endian
+// Little-endian.
+inline uint16_t decode_word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 void decode_msg_info(const uint8_t* bytes, MsgInfo* info);
 void decode_index_entry(const uint8_t* bytes, MsgIdxEntry* entry);
 void decode_header(const uint8_t* bytes, MsgHeader* header);
