@@ -163,8 +163,8 @@ struct FieldLine {
   std::size_t line_start;
   std::size_t bare_column;  // the column of a line with no word on it yet
 
-  FieldLine(PieceBuffer* into, const char* name) : out(into), line_start(into->size()) {
-    *out += name;
+  FieldLine(PieceBuffer* into, std::string_view name) : out(into), line_start(into->size()) {
+    out->append(name.data(), name.size());
     *out += ':';
     bare_column = column();
   }
@@ -303,13 +303,13 @@ void address_local_part(const char* chars, std::size_t length, std::string* part
   part->assign(made, address_local_part(chars, length, made));
 }
 
-void put_text_field(PieceBuffer* out, const char* name, const std::string& text) {
+void put_text_field(PieceBuffer* out, std::string_view name, const std::string& text) {
   FieldLine line(out, name);
   put_text(&line, text);
   line.end();
 }
 
-void put_address_field(PieceBuffer* out, const char* name, const std::string& display_name,
+void put_address_field(PieceBuffer* out, std::string_view name, const std::string& display_name,
                        const std::string& address) {
   FieldLine line(out, name);
   if (display_name.empty()) {
@@ -336,15 +336,15 @@ void put_address_field(PieceBuffer* out, const char* name, const std::string& di
   line.end();
 }
 
-void put_token_field(PieceBuffer* out, const char* name, const std::string& tokens) {
+void put_token_field(PieceBuffer* out, std::string_view name, const std::string& tokens) {
   put_token_field(out, name, tokens.data(), tokens.size());
 }
 
 namespace {
-bool put_whole_line(PieceBuffer* out, const char* name, std::initializer_list<std::string_view> pieces);
+bool put_whole_line(PieceBuffer* out, std::string_view name, std::initializer_list<std::string_view> pieces);
 }  // namespace
 
-void put_token_field(PieceBuffer* out, const char* name, const char* tokens, std::size_t n) {
+void put_token_field(PieceBuffer* out, std::string_view name, const char* tokens, std::size_t n) {
   if (put_whole_line(out, name, {{tokens, n}})) return;
   FieldLine line(out, name);
   if (line.column() + 1 + n <= fold_column) {
@@ -359,12 +359,12 @@ void put_token_field(PieceBuffer* out, const char* name, const char* tokens, std
 namespace {
 
 // "Name: ", the pieces and the line end, when the line holds them whole.
-bool put_whole_line(PieceBuffer* out, const char* name, std::initializer_list<std::string_view> pieces) {
-  std::size_t name_n = std::strlen(name), n = 0;
+bool put_whole_line(PieceBuffer* out, std::string_view name, std::initializer_list<std::string_view> pieces) {
+  std::size_t name_n = name.size(), n = 0;
   for (std::string_view piece : pieces) n += piece.size();
   if (name_n + 2 + n > fold_column) return false;
   char* at = out->room(name_n + n + 3);
-  std::memcpy(at, name, name_n);
+  std::memcpy(at, name.data(), name_n);
   at += name_n;
   *at++ = ':';
   *at++ = ' ';
@@ -379,11 +379,11 @@ bool put_whole_line(PieceBuffer* out, const char* name, std::initializer_list<st
 
 }  // namespace
 
-bool put_plain_text_field(PieceBuffer* out, const char* name, const char* text, std::size_t n) {
+bool put_plain_text_field(PieceBuffer* out, std::string_view name, const char* text, std::size_t n) {
   return is_plain(text, n) && put_whole_line(out, name, {{text, n}});
 }
 
-bool put_plain_address_field(PieceBuffer* out, const char* name, const char* display_name, std::size_t n,
+bool put_plain_address_field(PieceBuffer* out, std::string_view name, const char* display_name, std::size_t n,
                              const char* address, std::size_t address_n) {
   if (n == 0) return put_whole_line(out, name, {{address, address_n}});
   // The name, a blank and "<address>" on the field's one line.

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "formats/piece_buffer.h"
 
@@ -24,19 +25,19 @@ constexpr std::size_t local_part_room = 64;
 std::size_t address_local_part(const char* chars, std::size_t length, char* part);
 
 // "Name: text", folded, and its line end; `text` is UTF-8.
-void put_text_field(PieceBuffer* out, const char* name, const std::string& text);
+void put_text_field(PieceBuffer* out, std::string_view name, const std::string& text);
 // "Name: display name <address>", or the bare address for an empty name.
-void put_address_field(PieceBuffer* out, const char* name, const std::string& display_name, const std::string& address);
+void put_address_field(PieceBuffer* out, std::string_view name, const std::string& display_name, const std::string& address);
 // A field of tokens that need no encoding (message IDs, numbers), folded between them.
-void put_token_field(PieceBuffer* out, const char* name, const std::string& tokens);
-void put_token_field(PieceBuffer* out, const char* name, const char* tokens, std::size_t n);
+void put_token_field(PieceBuffer* out, std::string_view name, const std::string& tokens);
+void put_token_field(PieceBuffer* out, std::string_view name, const char* tokens, std::size_t n);
 
 // The two fields above straight from a stored text (code page 437) that goes as it
 // stands: printable ASCII that needs no quoting, no encoding and no fold, which is
 // most of them. The bytes are those of the forms above; false, with nothing written,
 // for any other text, which then takes those forms.
-bool put_plain_text_field(PieceBuffer* out, const char* name, const char* text, std::size_t n);
-bool put_plain_address_field(PieceBuffer* out, const char* name, const char* display_name, std::size_t n,
+bool put_plain_text_field(PieceBuffer* out, std::string_view name, const char* text, std::size_t n);
+bool put_plain_address_field(PieceBuffer* out, std::string_view name, const char* display_name, std::size_t n,
                              const char* address, std::size_t address_n);
 
 }  // namespace cvx

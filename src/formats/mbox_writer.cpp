@@ -199,7 +199,7 @@ void MboxWriter::begin_message(const ExportMessage& m) {
 }
 
 // A name and its address: as it stands where it can, else through the UTF-8 text.
-void MboxWriter::put_address(PieceBuffer* out, const char* field, StoredText name, const char* address,
+void MboxWriter::put_address(PieceBuffer* out, std::string_view field, StoredText name, const char* address,
                              std::size_t address_n) {
   if (put_plain_address_field(out, field, name.chars, name.length, address, address_n)) return;
   header_text_utf8(name.chars, name.length, &name_);

@@ -102,6 +102,17 @@ int read_header(int16_t number, MsgHeader* header) {
   return 0;
 }
 
+int read_reply_link(int16_t number, uint16_t* link) {
+  if (const uint8_t* held = held_header(number)) {
+    *link = decode_word(held + msg_header_layout::prev_reply_at);
+    return 0;
+  }
+  MsgHeader header;
+  if (read_header(number, &header) != 0) return -1;
+  *link = header.prev_reply;
+  return 0;
+}
+
 int64_t text_block_position(uint16_t block) { return int64_t{block} * msg_text_block_bytes; }
 
 bool text_blocks_fit(const MsgHeader& header, int64_t text_file_bytes) {

@@ -77,6 +77,9 @@ void read_board_record(int board, BoardRecord* record);
 int board_record_count();
 // The record at (number - 1) x 187; -1 when it cannot be read whole (number 0 and below included).
 int read_header(int16_t number, MsgHeader* header);
+// The header's previous-reply link alone, read where read_header reads it; -1 when
+// it cannot be read.
+int read_reply_link(int16_t number, uint16_t* link);
 // Where block n of MSGTXT.BBS lies.
 int64_t text_block_position(uint16_t block);
 // Whether a MSGTXT.BBS of this many bytes holds every block of the message's text

@@ -15,12 +15,12 @@ bool nameable(ThreadIndex* index, unsigned number) {
   ThreadNode& node = index->node[number];
   if ((node.state & live) == 0 || (node.state & unreadable) != 0) return false;
   if ((node.state & link_known) != 0) return true;
-  MsgHeader header;
-  if (read_header(static_cast<int16_t>(number), &header) != 0) {
+  uint16_t link;
+  if (read_reply_link(static_cast<int16_t>(number), &link) != 0) {
     node.state |= unreadable;
     return false;
   }
-  node.link = header.prev_reply;
+  node.link = link;
   node.state |= link_known;
   return true;
 }
