@@ -163,6 +163,7 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
     }
     show_progress_position(position + 1u, count);
     prefetch_upcoming_records();
+    if (run.threads) prefetch_thread_places(*run.ids, *run.threads, upcoming_message_number(0));
 
     if ((c.first_number != 0 && entry.number < c.first_number) ||
         (c.last_number != 0 && entry.number > c.last_number)) {

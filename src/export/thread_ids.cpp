@@ -1,6 +1,8 @@
 #include "export/thread_ids.h"
 
 #include "export/message_source.h"
+#include "records/held_records.h"
+#include "records/record_layout.h"
 
 namespace cvx {
 
@@ -32,6 +34,22 @@ int ancestor_ids(ThreadIds* ids, const ThreadIndex& index, const int16_t* ancest
   }
   for (int i = first; i < count; ++i) stems[i - first] = ids->stem[static_cast<uint16_t>(ancestors[i])];
   return count - first;
+}
+
+void prefetch_thread_places(const ThreadIds& ids, const ThreadIndex& index, int number) {
+  if (number <= 0 || static_cast<std::size_t>(number) >= thread_numbers) return;
+  __builtin_prefetch(&index.node[number]);
+  __builtin_prefetch(&ids.stem[number]);
+  const uint8_t* header = held_header(number);
+  if (!header) return;
+  uint16_t parent = decode_word(header + msg_header_layout::prev_reply_at);
+  if (parent == 0 || parent >= thread_numbers) return;
+  __builtin_prefetch(&index.node[parent]);
+  __builtin_prefetch(&ids.stem[parent]);
+  if (const uint8_t* parent_header = held_header(parent)) {
+    __builtin_prefetch(parent_header);
+    __builtin_prefetch(parent_header + msg_header_bytes - 1);
+  }
 }
 
 }  // namespace cvx

@@ -24,4 +24,9 @@ MessageIdStem own_id(ThreadIds* ids, const ThreadIndex& index, int number, const
 // list on its side.
 int ancestor_ids(ThreadIds* ids, const ThreadIndex& index, const int16_t* ancestors, int count, MessageIdStem* stems);
 
+// Brings into the processor's cache what own_id and find_ancestors will look at for
+// the message at index number `number` (0: none): its place in the index and among
+// the stems, and its parent's, with the parent's held header.
+void prefetch_thread_places(const ThreadIds& ids, const ThreadIndex& index, int number);
+
 }  // namespace cvx

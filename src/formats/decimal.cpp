@@ -19,9 +19,13 @@ constexpr struct DigitPairs {
 }  // namespace
 
 char* put_decimal(char* at, long value) {
-  char digits[24];
-  char* d = digits + sizeof digits;
   unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  if (value < 0) *at++ = '-';
+  // Written from its last digit back, straight where it goes.
+  int digits = 1;
+  for (unsigned long rest = magnitude; rest >= 10; rest /= 10) ++digits;
+  char* end = at + digits;
+  char* d = end;
   while (magnitude >= 100) {
     unsigned long pair = magnitude % 100;
     magnitude /= 100;
@@ -34,10 +38,7 @@ char* put_decimal(char* at, long value) {
   } else {
     *--d = static_cast<char>('0' + magnitude);
   }
-  if (value < 0) *--d = '-';
-  std::size_t n = static_cast<std::size_t>(digits + sizeof digits - d);
-  std::memcpy(at, d, n);
-  return at + n;
+  return end;
 }
 
 }  // namespace cvx

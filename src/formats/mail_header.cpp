@@ -364,12 +364,12 @@ bool put_whole_line(PieceBuffer* out, std::string_view name, std::initializer_li
   for (std::string_view piece : pieces) n += piece.size();
   if (name_n + 2 + n > fold_column) return false;
   char* at = out->room(name_n + n + 3);
-  std::memcpy(at, name.data(), name_n);
+  copy_short(at, name.data(), name_n);
   at += name_n;
   *at++ = ':';
   *at++ = ' ';
   for (std::string_view piece : pieces) {
-    std::memcpy(at, piece.data(), piece.size());
+    copy_short(at, piece.data(), piece.size());
     at += piece.size();
   }
   *at++ = '\n';

@@ -11,6 +11,22 @@
 
 namespace cvx {
 
+// A copy of the few bytes a header's piece mostly is, without a call for each: two
+// moves of a fixed size that overlap where n is not one.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 struct PieceBuffer {
   std::size_t used = 0;
   std::size_t capacity = 0;
@@ -43,7 +59,7 @@ struct PieceBuffer {
   }
   void commit(const char* end) { used = static_cast<std::size_t>(end - bytes_); }
   void append(const char* text, std::size_t n) {
-    std::memcpy(room(n), text, n);
+    copy_short(room(n), text, n);
     used += n;
   }
   void append(const std::string& text) { append(text.data(), text.size()); }

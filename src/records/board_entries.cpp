@@ -130,15 +130,22 @@ long upcoming(std::size_t k) {
   return at < buffered.first_of[cursor.board + 1] ? static_cast<long>(at) : -1;
 }
 
+int16_t upcoming_number(std::size_t k) {
+  long at = upcoming(k);
+  if (at < 0) return 0;
+  const uint8_t* entry = buffered.bytes + std::size_t{buffered.by_board[at]} * msg_idx_entry_bytes;
+  return static_cast<int16_t>(decode_word(entry + msg_idx_layout::number_at));
+}
+
 // The held header of the board's k-th entry from the cursor on, or nullptr.
 const uint8_t* upcoming_header(std::size_t k) {
-  long at = upcoming(k);
-  if (at < 0) return nullptr;
-  const uint8_t* entry = buffered.bytes + std::size_t{buffered.by_board[at]} * msg_idx_entry_bytes;
-  return held_header(static_cast<int16_t>(decode_word(entry + msg_idx_layout::number_at)));
+  int16_t number = upcoming_number(k);
+  return number != 0 ? held_header(number) : nullptr;
 }
 
 }  // namespace
+
+int upcoming_message_number(std::size_t k) { return upcoming_number(k); }
 
 void rewind_index() {
   cursor.board = -1;
