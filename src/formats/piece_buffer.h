@@ -83,7 +83,7 @@ struct PieceBuffer {
 
  private:
   void grow(std::size_t n) {
-    if (bytes_ != own_.get() && own_capacity_ - used >= n) {
+    if (bytes_ != own_.get() && used + n <= own_capacity_) {
       std::memcpy(own_.get(), bytes_, used);
     } else {
       std::size_t wanted = own_capacity_ * 2 > used + n ? own_capacity_ * 2 : used + n;

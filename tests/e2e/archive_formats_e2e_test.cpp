@@ -228,6 +228,32 @@ TEST_F(ArchiveFormats, TheSampleBaseReadsBackAsTheTextExportSays) {
   ASSERT_NO_FATAL_FAILURE(check_all_formats({"-KLUDGE", "-FROM", "sysop"}, 5, base));
 }
 
+// A message longer than the output file's whole buffer (256 KiB) between two short
+// ones: each archive is made in the buffer until it outgrows it, and its lines are
+// the plain ones most text has, broken where they pass 80 characters, with the bytes
+// each format changes (quotes, backslashes, box characters, From lines) among them.
+TEST_F(ArchiveFormats, AMessageLongerThanTheOutputBufferReadsBackWhole) {
+  std::string description = "board 1 \"Long Board\"\n";
+  auto message = [&](int number, int lines) {
+    description += "message " + std::to_string(number) + " 1\n  from \"Pat Example\"\n  to \"All\"\n";
+    description += "  subject \"Length " + std::to_string(lines) + "\"\n  date \"03-04-95\"\n  time \"10:00\"\n";
+    for (int i = 0; i < lines; ++i) {
+      std::string line = "line " + std::to_string(i) + " of plain words that runs on for a while";
+      if (i % 7 == 0) line += " and on past the eightieth column where the body rules break it";
+      if (i % 11 == 0) line += " with \\\"quotes\\\" and a back\\\\slash";
+      if (i % 13 == 0) line += " ╔══╗ box";
+      if (i % 17 == 0) line = "From the middle of a line " + std::to_string(i);
+      description += "  line \"" + line + "\"\n";
+    }
+    description += "end\n";
+  };
+  message(1, 3);
+  message(2, 5000);
+  message(3, 2);
+  ASSERT_EQ(make_base(dir.path, description, "long"), 0);
+  ASSERT_NO_FATAL_FAILURE(check_all_formats({}, 3, dir / "long"));
+}
+
 // The kludge lines of every message, whether or not they stay in the text; what jq
 // reads of them.
 TEST_F(ArchiveFormats, JsonLinesKeepEveryKludgeLineWithOrWithoutKludgeOption) {
