@@ -249,8 +249,8 @@ inline PlainLine copy_plain_line(const uint8_t* p, std::size_t count, char* to) 
 // place, while there are body_line_limit bytes to read; where the first other text
 // starts.
 template <PlainLineStops stops, class Lines>
-const uint8_t* take_plain_lines(const uint8_t* p, const uint8_t* end, const uint8_t* window_end, Lines* lines) {
-  while (p <= window_end) {
+const uint8_t* take_plain_lines(const uint8_t* p, const uint8_t* end, const uint8_t* window_stop, Lines* lines) {
+  while (p < window_stop) {
     char* room = lines->plain_line_room();
     if (!room) break;
     PlainLine line = copy_plain_line<stops>(p, static_cast<std::size_t>(end - p), room);
@@ -269,22 +269,23 @@ void decode_body(BodyState* s, const uint8_t* bytes, int count, std::size_t read
                  Lines* lines) {
   const uint8_t* p = bytes;
   const uint8_t* end = bytes + count;
-  const uint8_t* window_end = readable >= static_cast<std::size_t>(body_line_limit)
-                                  ? bytes + (readable - static_cast<std::size_t>(body_line_limit))
-                                  : bytes;
+  // The first place where body_line_limit bytes can no longer be read.
+  const uint8_t* window_stop = readable >= static_cast<std::size_t>(body_line_limit)
+                                   ? bytes + (readable - static_cast<std::size_t>(body_line_limit)) + 1
+                                   : bytes;
   while (p < end) {
     if (!s->in_kludge && !s->in_escape) {
       if constexpr (TakesPlainLines<Lines>) {
-        if (s->line_length == 0 && p <= window_end) {
+        if (s->line_length == 0 && p < window_stop) {
           switch (lines->plain_line_stops()) {
             case PlainLineStops::rules:
-              p = take_plain_lines<PlainLineStops::rules>(p, end, window_end, lines);
+              p = take_plain_lines<PlainLineStops::rules>(p, end, window_stop, lines);
               break;
             case PlainLineStops::ascii:
-              p = take_plain_lines<PlainLineStops::ascii>(p, end, window_end, lines);
+              p = take_plain_lines<PlainLineStops::ascii>(p, end, window_stop, lines);
               break;
             case PlainLineStops::json:
-              p = take_plain_lines<PlainLineStops::json>(p, end, window_end, lines);
+              p = take_plain_lines<PlainLineStops::json>(p, end, window_stop, lines);
               break;
           }
           if (p == end) break;
