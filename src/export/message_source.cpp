@@ -54,8 +54,8 @@ struct GatheredText {
 };
 
 template <class Writer>
-void decode_gathered(GatheredText* text, BodyState* body, KludgeState* kludge_state, bool include_kludges,
-                     bool kludges, Writer* writer) {
+void decode_gathered(GatheredText* text, BodyState* body, KludgeState* kludge_state, bool include_kludges, bool kludges,
+                     Writer* writer) {
   if (text->used == 0) return;
   int count = static_cast<int>(text->used);
   // What is read past the text is never taken for it; zeros keep it from being

@@ -27,7 +27,8 @@ std::size_t address_local_part(const char* chars, std::size_t length, char* part
 // "Name: text", folded, and its line end; `text` is UTF-8.
 void put_text_field(PieceBuffer* out, std::string_view name, const std::string& text);
 // "Name: display name <address>", or the bare address for an empty name.
-void put_address_field(PieceBuffer* out, std::string_view name, const std::string& display_name, const std::string& address);
+void put_address_field(PieceBuffer* out, std::string_view name, const std::string& display_name,
+                       const std::string& address);
 // A field of tokens that need no encoding (message IDs, numbers), folded between them.
 void put_token_field(PieceBuffer* out, std::string_view name, const std::string& tokens);
 void put_token_field(PieceBuffer* out, std::string_view name, const char* tokens, std::size_t n);

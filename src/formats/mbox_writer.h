@@ -34,7 +34,8 @@ struct MboxWriter final : FormatWriter {
   body_rules::PlainLineStops plain_line_stops() const { return body_rules::PlainLineStops::ascii; }
 
  private:
-  void put_address(PieceBuffer* out, std::string_view field, StoredText name, const char* address, std::size_t address_n);
+  void put_address(PieceBuffer* out, std::string_view field, StoredText name, const char* address,
+                   std::size_t address_n);
 
   std::string domain_;
   MailForm form_;
