@@ -178,7 +178,8 @@ void MboxWriter::begin_message(const ExportMessage& m) {
     put_list_id_field(&board_fields_, m.board_number, text_, domain_);
   }
   message_.append(board_fields_);
-  char* at = message_.room(128);
+  // The message field at its longest and the MIME fields after it.
+  char* at = message_.room(192);
   static constexpr char message_field[] = "X-BBS-Message: ";
   std::memcpy(at, message_field, sizeof message_field - 1);
   at = put_decimal(at + sizeof message_field - 1, m.number);
