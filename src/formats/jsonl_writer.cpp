@@ -141,10 +141,7 @@ void JsonlWriter::start_file(OutFile* file) {
 
 void JsonlWriter::begin_message(const ExportMessage& m) {
   prefetch_message_id_copy(id_copies_, m.id);
-  // Made straight in the file's buffer where it has room.
-  std::size_t room = 0;
-  if (char* in_place = out_piece_room(out_, message_room, &room)) object_.borrow(in_place, room);
-  else object_.clear();
+  start_piece(&object_, out_, message_room);
   kludges_.clear();
   append_literal(&object_, "{\"board\":");
   append_number(&object_, m.board_number);
@@ -228,8 +225,7 @@ void JsonlWriter::end_message(bool complete) {
   object_.push(']');
   object_.append(ids_);
   append_literal(&object_, "}\n");
-  if (object_.made_in(out_->buffer + out_->used)) out_commit_piece(out_, object_.used);
-  else out_write_piece(out_, object_.data(), object_.used);
+  put_piece(&object_, out_);
 }
 
 }  // namespace cvx

@@ -92,10 +92,9 @@ void MboxWriter::start_file(OutFile* file) {
 void MboxWriter::begin_message(const ExportMessage& m) {
   prefetch_message_id_copy(id_copies_, m.id);
   StoredDate date = read_stored_date(m.date_text.chars, m.date_text.length, m.time_text.chars, m.time_text.length);
-  // A mailbox's message is made straight in the file's buffer where it has room.
-  std::size_t room = 0;
-  char* in_place = form_ == MailForm::mbox ? out_piece_room(out_, message_room, &room) : nullptr;
-  if (in_place) message_.borrow(in_place, room);
+  // A mailbox's message is made straight in the file's buffer where it has room; a
+  // maildir's goes to a file of its own.
+  if (form_ == MailForm::mbox) start_piece(&message_, out_, message_room);
   else message_.clear();
   // The sender's address: its local part, '@' and the domain.
   char* address = address_.data();
@@ -241,8 +240,7 @@ void MboxWriter::end_message(bool complete) {
     return;
   }
   message_.push('\n');
-  if (message_.made_in(out_->buffer + out_->used)) out_commit_piece(out_, message_.used);
-  else out_write_piece(out_, message_.data(), message_.used);
+  put_piece(&message_, out_);
 }
 
 }  // namespace cvx

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "files/out_file.h"
+
 namespace cvx {
 
 // A copy of the few bytes a header's piece mostly is, without a call for each: two
@@ -100,5 +102,19 @@ struct PieceBuffer {
   std::size_t own_capacity_;
   char* bytes_;
 };
+
+// A message's piece started straight in the output file's buffer where it lends room
+// for at least `least` bytes (out_piece_room), else in the piece's own memory.
+inline void start_piece(PieceBuffer* piece, OutFile* out, std::size_t least) {
+  std::size_t room = 0;
+  if (char* in_place = out_piece_room(out, least, &room)) piece->borrow(in_place, room);
+  else piece->clear();
+}
+
+// The whole piece to the file: taken where it was made, or written as one piece.
+inline void put_piece(PieceBuffer* piece, OutFile* out) {
+  if (piece->made_in(out->buffer + out->used)) out_commit_piece(out, piece->used);
+  else out_write_piece(out, piece->data(), piece->used);
+}
 
 }  // namespace cvx
