@@ -162,8 +162,8 @@ BoardEnd export_board(ExportRun& run, int board_number, uint16_t count, const Bo
       return BoardEnd::stopped_on_error;
     }
     show_progress_position(position + 1u, count);
-    prefetch_upcoming_records();
-    if (run.threads) prefetch_thread_places(*run.ids, *run.threads, upcoming_message_number(0));
+    int next = prefetch_upcoming_records();
+    if (run.threads) prefetch_thread_places(*run.ids, *run.threads, next);
 
     if ((c.first_number != 0 && entry.number < c.first_number) ||
         (c.last_number != 0 && entry.number > c.last_number)) {

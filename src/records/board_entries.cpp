@@ -145,8 +145,6 @@ const uint8_t* upcoming_header(std::size_t k) {
 
 }  // namespace
 
-int upcoming_message_number(std::size_t k) { return upcoming_number(k); }
-
 void rewind_index() {
   cursor.board = -1;
   if (message_base().index_file) in_rewind(message_base().index_file);
@@ -184,14 +182,15 @@ int read_board_entry(int board, MsgIdxEntry* entry) {
   return index_scan_goes_on;
 }
 
-void prefetch_upcoming_records() {
+int prefetch_upcoming_records() {
   // The entry after next: its header; the next one: its header came in a turn ago,
   // so its text can be asked for now.
   if (const uint8_t* header = upcoming_header(1)) {
     for (int line = 0; line < msg_header_bytes; line += 64) __builtin_prefetch(header + line);
     __builtin_prefetch(header + msg_header_bytes - 1);
   }
-  if (const uint8_t* header = upcoming_header(0)) {
+  int16_t next = upcoming_number(0);
+  if (const uint8_t* header = next != 0 ? held_header(next) : nullptr) {
     // Its text, the first 2 KiB of it (most messages have less).
     uint16_t first_block = decode_word(header + msg_header_layout::first_block_at);
     uint16_t blocks = decode_word(header + msg_header_layout::block_count_at);
@@ -200,6 +199,7 @@ void prefetch_upcoming_records() {
       for (int line = 0; line < blocks * msg_text_block_bytes; line += 64) __builtin_prefetch(text + line);
     }
   }
+  return next;
 }
 
 void set_index_buffer() {

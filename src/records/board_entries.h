@@ -20,9 +20,7 @@ constexpr int index_scan_goes_on = 1;
 int read_board_entry(int board, MsgIdxEntry* entry);
 // Brings the held header and text of the board's next entries into the processor's
 // cache while the message in hand is written; reads nothing and changes nothing.
-void prefetch_upcoming_records();
-// The message number of the board's k-th entry from the one read last on (0: the
-// next), among the entries buffered; 0 when there is none.
-int upcoming_message_number(std::size_t k);
+// Returns the next entry's message number, 0 when none is buffered.
+int prefetch_upcoming_records();
 
 }  // namespace cvx
