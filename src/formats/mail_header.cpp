@@ -341,22 +341,6 @@ void put_token_field(PieceBuffer* out, std::string_view name, const std::string&
 }
 
 namespace {
-bool put_whole_line(PieceBuffer* out, std::string_view name, std::initializer_list<std::string_view> pieces);
-}  // namespace
-
-void put_token_field(PieceBuffer* out, std::string_view name, const char* tokens, std::size_t n) {
-  if (put_whole_line(out, name, {{tokens, n}})) return;
-  FieldLine line(out, name);
-  if (line.column() + 1 + n <= fold_column) {
-    *out += ' ';
-    out->append(tokens, n);
-  } else {
-    for (const std::string& w : words_of(std::string(tokens, n))) line.word(w);
-  }
-  line.end();
-}
-
-namespace {
 
 // "Name: ", the pieces and the line end, when the line holds them whole.
 bool put_whole_line(PieceBuffer* out, std::string_view name, std::initializer_list<std::string_view> pieces) {
@@ -378,6 +362,14 @@ bool put_whole_line(PieceBuffer* out, std::string_view name, std::initializer_li
 }
 
 }  // namespace
+
+void put_token_field(PieceBuffer* out, std::string_view name, const char* tokens, std::size_t n) {
+  if (put_whole_line(out, name, {{tokens, n}})) return;
+  // Too long for one line: folded between its tokens.
+  FieldLine line(out, name);
+  for (const std::string& w : words_of(std::string(tokens, n))) line.word(w);
+  line.end();
+}
 
 bool put_plain_text_field(PieceBuffer* out, std::string_view name, const char* text, std::size_t n) {
   return is_plain(text, n) && put_whole_line(out, name, {{text, n}});
