@@ -109,8 +109,8 @@ char* out_piece_room(OutFile* file, std::size_t least, std::size_t* room);
 // out_write_piece would have taken them.
 void out_commit_piece(OutFile* file, std::size_t n);
 // From now on the file is written with out_write_piece alone (or pieces made in
-// place): a failed write, and a
-// signal that ends the run, cut a file made by this run back to its last whole piece.
+// place): a failed write, and a signal that ends the run, cut a file made by this run
+// back to its last whole piece.
 // Into a pipe, a FIFO or a terminal, which cannot be cut back, each piece goes out by
 // itself, and a signal that comes meanwhile ends the run after it
 // (whole_piece_stream.h).

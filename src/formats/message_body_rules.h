@@ -148,8 +148,9 @@ void append_run(BodyState* s, const uint8_t* run, std::size_t n, Lines* lines) {
   }
 }
 
-// A line sink may take the commonest line, plain text shorter than the limit that a
-// carriage return ends, straight into its output rather than through line():
+// A line sink may take the commonest lines, plain text shorter than the limit that a
+// carriage return ends or a full line of it broken after its last blank, straight
+// into its output rather than through line():
 // `plain_line_room()` gives room for body_line_limit + 2 bytes (nullptr: not now),
 // body_line_limit bytes from the text are copied there, and `plain_line_made(room,
 // n)` makes the first n of them the line with its line end. `plain_line_stops()`

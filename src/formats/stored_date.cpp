@@ -62,12 +62,13 @@ char* put_two(char* at, int value, char pad = '0') {
 // The four digits of a readable date's year.
 char* put_year(char* at, int year) { return put_two(put_two(at, year / 100), year % 100); }
 
-// A name of three letters (a weekday's or a month's) or a literal of n bytes.
+// A literal, without its NUL.
 template <std::size_t n>
 char* put_text(char* at, const char (&text)[n]) {
   std::memcpy(at, text, n - 1);
   return at + n - 1;
 }
+// A weekday's or a month's name of three letters.
 char* put_name(char* at, const char* name) {
   std::memcpy(at, name, 3);
   return at + 3;
