@@ -4,6 +4,7 @@
 // blocks, each a length byte and that many bytes (fewer when the input ends). What reaches
 // the file must be lines of at most 80 characters, each ending in CR LF, and exactly
 // what the byte rules give when followed one byte at a time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (length > size - at) length = size - at;
     if (read_past) {
       // What follows the block is the input's next bytes, never to be taken for text.
-      std::vector<uint8_t> padded(data + at, data + size);
-      padded.resize(length + cvx::body_line_limit, 'x');
+      std::size_t readable = length + cvx::body_line_limit;
+      std::vector<uint8_t> padded(data + at, data + at + std::min(readable, size - at));
+      padded.resize(readable, 'x');
       cvx::body_rules::decode_body(&state, padded.data(), static_cast<int>(length), padded.size(), include_kludges,
                                    &writer);
     } else {
